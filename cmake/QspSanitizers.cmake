@@ -1,0 +1,10 @@
+# One sanitizer setting for the whole tree, so JUCE, our code and the test hosts agree.
+if(QSP_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+elseif(QSP_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT QSP_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "QSP_SANITIZE must be empty, 'address' or 'thread'")
+endif()

@@ -1,0 +1,37 @@
+#include "platform/QspPaths.h"
+
+namespace qsp
+{
+PathStyle nativePathStyle()
+{
+#if defined(_WIN32)
+    return PathStyle::windows;
+#else
+    return PathStyle::posix;
+#endif
+}
+
+char separatorOf (PathStyle style)
+{
+    return style == PathStyle::windows ? '\\' : '/';
+}
+
+std::string moduleBaseName (const std::string& modulePath, PathStyle style)
+{
+    const auto separator = modulePath.rfind (separatorOf (style));
+    const auto nameStart = separator == std::string::npos ? 0 : separator + 1;
+    const auto dot = modulePath.rfind ('.');
+
+    if (dot != std::string::npos && dot >= nameStart)
+        return modulePath.substr (nameStart, dot - nameStart);
+
+    return modulePath.substr (nameStart);
+}
+
+std::string defaultLibraryFolder (const std::string& modulePath, PathStyle style)
+{
+    const auto separator = modulePath.rfind (separatorOf (style));
+    const auto folder = separator == std::string::npos ? std::string() : modulePath.substr (0, separator);
+    return folder + separatorOf (style) + moduleBaseName (modulePath, style) + ".instruments";
+}
+} // namespace qsp

@@ -1,0 +1,52 @@
+// The operating-system services the engine and the processor rely on, behind one
+// small interface with a POSIX and a Windows body.
+#pragma once
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace qsp
+{
+/** Milliseconds on a steady clock with an arbitrary origin (timeGetTime on Windows). */
+double millisecondClock();
+
+/** A plain mutex; the engine holds it only for short, bounded work. */
+using Mutex = std::mutex;
+using ScopedLock = std::lock_guard<std::mutex>;
+
+/** A counting semaphore whose count never exceeds its maximum: a release at the
+    maximum is dropped, as a Windows semaphore refuses it. */
+class CountingSemaphore
+{
+public:
+    CountingSemaphore (int initialCount, int maximumCount);
+
+    /** Adds one to the count unless it is at the maximum; returns false then. */
+    bool release();
+    /** Waits until the count is above zero, then takes one. */
+    void acquire();
+    /** Waits at most the given time; returns false when nothing could be taken. */
+    bool acquireFor (int milliseconds);
+    int currentCount() const;
+
+private:
+    mutable std::mutex mutex;
+    std::condition_variable available;
+    int count;
+    const int maximum;
+};
+
+/** Raises the limit of simultaneously open files to at least the given number. */
+bool raiseOpenFileLimit (int atLeast);
+
+/** Opens a file by its UTF-8 path (through the wide-character name on Windows). */
+std::FILE* openFileUtf8 (const std::string& utf8Path, const char* mode);
+
+/** The full path of the module (shared object, DLL or executable) holding this code. */
+std::string thisModulePath();
+
+/** The user's home (profile) folder, without a trailing separator. */
+std::string userHomeFolder();
+} // namespace qsp

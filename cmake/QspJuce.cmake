@@ -13,7 +13,6 @@ set(QSP_JUCE_DEFINITIONS
 # compiled without -Werror.
 function(qsp_own_code_flags target)
     target_link_libraries(${target} PRIVATE juce::juce_recommended_warning_flags juce::juce_recommended_config_flags)
-    target_compile_options(${target} PRIVATE -Wno-shadow-field-in-constructor)
 endfunction()
 
 # JUCE's core and audio basics compiled once for the programs that use the engine

@@ -6,9 +6,17 @@
 // layout is unchanged, so the binary interface between host and plug-in is too.
 #pragma once
 
+#define FST2VST 1
 #define VstSpeakerArrangement qspFstVstSpeakerArrangementUnsized
 #define VstPinProperties qspFstVstPinPropertiesShort
+#if defined(__GNUC__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wcpp" // FST's notes to its own authors
+#endif
 #include <pluginterfaces/fst/fst.h>
+#if defined(__GNUC__)
+ #pragma GCC diagnostic pop
+#endif
 #undef VstSpeakerArrangement
 #undef VstPinProperties
 

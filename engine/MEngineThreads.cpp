@@ -1,0 +1,105 @@
+#include "engine/MEngineThreads.h"
+
+#include "engine/QSEThreadClient.h"
+#include "platform/QspPlatform.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace MEngineThreads
+{
+namespace
+{
+struct SharedState
+{
+    std::mutex clientsMutex; // guards clients, and is held for a whole service pass
+    std::vector<QSEThreadClient*> clients;
+    std::mutex lifecycleMutex; // serialises starting and stopping the thread
+    std::unique_ptr<std::thread> thread;
+    std::atomic<bool> stopRequested { false };
+    qsp::CountingSemaphore refillSemaphore { 0, 999 };
+};
+
+SharedState& shared()
+{
+    static SharedState state;
+    return state;
+}
+
+void streamingLoop()
+{
+    auto& state = shared();
+    while (true)
+    {
+        state.refillSemaphore.acquire();
+        if (state.stopRequested.load())
+            return;
+
+        const std::lock_guard<std::mutex> lock (state.clientsMutex);
+        for (auto* client : state.clients)
+            client->serviceStreams();
+    }
+}
+} // namespace
+
+void registerClient (QSEThreadClient* client)
+{
+    auto& state = shared();
+    const std::lock_guard<std::mutex> lifecycle (state.lifecycleMutex);
+    {
+        const std::lock_guard<std::mutex> lock (state.clientsMutex);
+        state.clients.push_back (client);
+    }
+
+    if (state.thread == nullptr)
+    {
+        state.stopRequested = false;
+        state.thread = std::make_unique<std::thread> (streamingLoop);
+    }
+}
+
+void unregisterClient (QSEThreadClient* client)
+{
+    auto& state = shared();
+    const std::lock_guard<std::mutex> lifecycle (state.lifecycleMutex);
+    bool last = false;
+    {
+        const std::lock_guard<std::mutex> lock (state.clientsMutex);
+        state.clients.erase (std::remove (state.clients.begin(), state.clients.end(), client), state.clients.end());
+        last = state.clients.empty();
+    }
+
+    if (last && state.thread != nullptr)
+    {
+        state.stopRequested = true;
+        // The wake-up must get through even when 999 are outstanding.
+        while (! state.refillSemaphore.release())
+            state.refillSemaphore.acquire();
+        state.thread->join();
+        state.thread.reset();
+        while (state.refillSemaphore.acquireFor (0)) {}
+    }
+}
+
+void requestRefill()
+{
+    shared().refillSemaphore.release();
+}
+
+int liveClientCount()
+{
+    auto& state = shared();
+    const std::lock_guard<std::mutex> lock (state.clientsMutex);
+    return (int) state.clients.size();
+}
+
+bool streamingThreadRunning()
+{
+    auto& state = shared();
+    const std::lock_guard<std::mutex> lifecycle (state.lifecycleMutex);
+    return state.thread != nullptr;
+}
+} // namespace MEngineThreads

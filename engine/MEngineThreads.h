@@ -1,0 +1,19 @@
+// The process-wide streaming thread shared by every instrument in the process.
+#pragma once
+
+class QSEThreadClient;
+
+namespace MEngineThreads
+{
+/** Adds a live instrument; the first one starts the streaming thread. */
+void registerClient (QSEThreadClient* client);
+/** Removes an instrument; returns only when the streaming thread is not serving it.
+    The last one stops the thread and waits for it. */
+void unregisterClient (QSEThreadClient* client);
+/** Wakes the streaming thread once (refillSemaphore). Never blocks. */
+void requestRefill();
+/** Number of live instruments in the process. */
+int liveClientCount();
+/** True while the streaming thread exists. */
+bool streamingThreadRunning();
+} // namespace MEngineThreads

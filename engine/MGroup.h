@@ -1,0 +1,58 @@
+// A group of samples with its own parameter block and key/velocity map.
+#pragma once
+
+#include "engine/MParameterBlocks.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class MInstrument;
+class MSample;
+
+class MGroup
+{
+public:
+    explicit MGroup (MInstrument& owner, std::string groupName);
+    ~MGroup();
+
+    MGroup (const MGroup&) = delete;
+    MGroup& operator= (const MGroup&) = delete;
+
+    /** Appends the sample (taking ownership), computes its coefficients and rebuilds
+        the map. False for null. Owner thread, never while the audio thread renders. */
+    bool addSample (MSample* sample);
+    /** Recomputes every sample's coefficients. */
+    void updateSamples();
+    /** Rebuilds the key/velocity map; never on the audio thread. */
+    void rebuildMap();
+
+    int sampleCount() const { return (int) samples.size(); }
+    MSample* sampleAt (int index) const;
+
+    /** The samples listed in cell (note, velocity), in sample order. */
+    struct Cell
+    {
+        const MSample* const* entries = nullptr;
+        int count = 0;
+    };
+    Cell cell (int note, int velocity) const;
+
+    MGroupParams params {};
+    std::string name;
+    std::vector<std::unique_ptr<MSample>> samples;
+    int roundRobinIndex = 0;
+    int stackIndex = 0;
+    /** Set by other threads after they changed params; the audio thread recomputes. */
+    std::atomic<bool> samplesDirty { false };
+
+    MInstrument& instrument;
+
+private:
+    // The 128 x 128 cells share one array: cell (n, v) is cellSamples[cellStart[i] .. cellEnd[i])
+    // with i = n * 128 + v. A group without samples holds no map at all.
+    std::vector<MSample*> cellSamples;
+    std::vector<uint32_t> cellStart;
+    std::vector<uint32_t> cellEnd;
+};

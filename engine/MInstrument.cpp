@@ -1,0 +1,371 @@
+#include "engine/MInstrument.h"
+
+#include "engine/MConversions.h"
+#include "engine/MDefaultLayout.h"
+#include "engine/MEngineThreads.h"
+#include "engine/MRelaxed.h"
+#include "engine/MSample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using qsp::relaxedLoad;
+using qsp::relaxedStore;
+
+MInstrument::MInstrument()
+{
+    MConversions::buildTables();
+
+    pendingEvents.reserve (maxQueuedEvents);
+    dueEvents.reserve (maxQueuedEvents);
+    pendingChanges.reserve (maxQueuedEvents);
+    dueChanges.reserve (maxQueuedEvents);
+
+    lfo.setSampleRate (44100.0f);
+    lfo.setShape (0);
+    lfo.setRate (3.0f);
+
+    std::memset (&params, 0, sizeof (params));
+    params.streamBufferFrames = params.streamBufferFramesSetting = 44100;
+    params.sixteenBit = params.sixteenBitSetting = 1;
+    params.diskStreaming = params.diskStreamingSetting = 1;
+    params.polyphony = params.polyphonySetting = 32;
+    resetParameters();
+
+    std::fill (std::begin (noteVelocity), std::end (noteVelocity), (uint8_t) 127);
+    std::fill (std::begin (noteOnTimeMs), std::end (noteOnTimeMs), 0.0);
+    std::fill (std::begin (controllerValue), std::end (controllerValue), (uint8_t) 0);
+
+    allocateVoices();
+    clear();
+    activateGroup (addGroup ("Default Group"));
+    current = groups.front().get();
+    resetParameters();
+    updateParameters();
+    applyPendingUpdates();
+
+    MEngineThreads::registerClient (this);
+}
+
+MInstrument::~MInstrument()
+{
+    suspended = true;
+    MEngineThreads::unregisterClient (this);
+    clear();
+    voiceTable.clear();
+    voices.clear();
+}
+
+void MInstrument::resetParameters()
+{
+    auto& p = params;
+    p.interpolation = 2;
+    p.velocityCurve = 0;
+    p.gainDb = 0.0f;
+    p.lfoShape = 0;
+    p.lfoTarget = 1;
+    p.lfoDepthSource = 1;
+    p.lfoRateHz = 3.0f;
+    p.lfoDepth = 0.0f;
+    p.velocityFloorDb = -48;
+    p.velocityTopTrimDb = 0;
+    p.clipOutput = 1;
+    p.distortionDrive = 1.0f;
+    p.distortionGain = 0.7f;
+    p.distortionMix = 0.5f;
+    p.delayTimeSec = 0.25f;
+    p.delayFeedback = 0.01f;
+    p.delayMix = 0.5f;
+    p.chorusFrequency = 0.5f;
+    p.chorusMod = 0.5f;
+    p.chorusMix = 0.5f;
+    p.reverbSize = 0.6f;
+    p.reverbDamping = 1.0f;
+    p.reverbWidth = 0.7f;
+    p.reverbMix = 0.5f;
+
+    name = "Untitled";
+    vendor = "Brantwell";
+    backgroundImage.clear();
+    layoutXml = MDefaultLayout::text();
+}
+
+void MInstrument::clear()
+{
+    const qsp::ScopedLock lock (modelMutex);
+    // Voices may be reading any of the samples about to go.
+    for (auto& voice : voices)
+        voice->stopNow();
+
+    current = nullptr;
+    activeGroups.clear();
+    groups.clear();
+    backgroundImage.clear();
+    comment.clear();
+}
+
+void MInstrument::createDefault()
+{
+    clear();
+    activateGroup (addGroup ("Default Group"));
+    current = groups.front().get();
+    resetParameters();
+    updateParameters();
+}
+
+MGroup* MInstrument::addGroup (const std::string& groupName)
+{
+    const qsp::ScopedLock lock (modelMutex);
+    groups.push_back (std::make_unique<MGroup> (*this, groupName));
+    current = groups.back().get();
+    return groups.back().get();
+}
+
+void MInstrument::allocateVoices()
+{
+    for (auto& voice : voices)
+        voice->stopNow();
+    voiceTable.clear();
+    voices.clear();
+
+    const int count = std::max (0, (int) params.polyphony);
+    voices.reserve ((size_t) count);
+    voiceTable.reserve ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        voices.push_back (std::make_unique<MVoice> (*this));
+        voiceTable.push_back (voices.back().get());
+    }
+}
+
+MGroup* MInstrument::groupAt (int index) const
+{
+    return index >= 0 && index < (int) groups.size() ? groups[(size_t) index].get() : nullptr;
+}
+
+MGroup* MInstrument::setCurrentGroup (int index)
+{
+    auto* group = groupAt (index);
+    current = group;
+    return group;
+}
+
+int MInstrument::currentGroupIndex() const
+{
+    const auto* group = currentGroup();
+    for (size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].get() == group)
+            return (int) i;
+    return -1;
+}
+
+bool MInstrument::isGroupActive (const MGroup* group) const
+{
+    return std::find (activeGroups.begin(), activeGroups.end(), group) != activeGroups.end();
+}
+
+void MInstrument::activateGroup (MGroup* group)
+{
+    if (group == nullptr || isGroupActive (group))
+        return;
+    activeGroups.push_back (group);
+    relaxedStore (group->params.active, 1);
+    if (delegate != nullptr)
+        delegate->onGroupsChanged();
+}
+
+void MInstrument::deactivateGroup (MGroup* group)
+{
+    const auto found = std::find (activeGroups.begin(), activeGroups.end(), group);
+    if (found == activeGroups.end())
+        return;
+    activeGroups.erase (found);
+    relaxedStore (group->params.active, 0);
+    if (delegate != nullptr)
+        delegate->onGroupsChanged();
+}
+
+void MInstrument::updateParameters()
+{
+    parametersDirty.store (true, std::memory_order_release);
+    if (delegate != nullptr)
+        delegate->onParametersChanged();
+}
+
+void MInstrument::requestGroupUpdate (int groupIndex)
+{
+    const qsp::ScopedLock lock (modelMutex);
+    if (auto* group = groupAt (groupIndex))
+    {
+        group->samplesDirty.store (true, std::memory_order_release);
+        groupsDirty.store (true, std::memory_order_release);
+    }
+}
+
+void MInstrument::postChange (EngineChange change)
+{
+    const qsp::ScopedLock lock (eventMutex);
+    if ((int) pendingChanges.size() < maxQueuedEvents)
+        pendingChanges.push_back (change);
+}
+
+void MInstrument::applyPendingUpdates()
+{
+    if (groupsDirty.exchange (false, std::memory_order_acq_rel))
+        for (auto& group : groups)
+            if (group->samplesDirty.exchange (false, std::memory_order_acq_rel))
+                group->updateSamples();
+
+    if (parametersDirty.exchange (false, std::memory_order_acq_rel))
+        applyParameters();
+}
+
+void MInstrument::applyParameters()
+{
+    const float gain = std::pow (10.0f, relaxedLoad (params.gainDb) / 20.0f);
+    masterGainTarget = gain < 1.0e-6f ? 0.0f : gain;
+
+    const float pan = relaxedLoad (params.pan);
+    if (pan <= 0.0f)
+    {
+        panLeft = 1.0f;
+        panRight = std::abs (pan + 1.0f);
+    }
+    else
+    {
+        panRight = 1.0f;
+        panLeft = std::abs (1.0f - pan);
+    }
+
+    lfo.setRate (relaxedLoad (params.lfoRateHz));
+    lfo.setShape (relaxedLoad (params.lfoShape));
+
+    if (const int type = relaxedLoad (params.filterType); type > 0)
+    {
+        const int cutoff = (int) (relaxedLoad (params.filterCutoff) * 19980.0f + 20.0f);
+        const auto kind = type == 1 ? MFilterCoefficients::Kind::lowPass : MFilterCoefficients::Kind::highPass;
+        filterLeft.coefficients = filterRight.coefficients
+            = MFilterCoefficients::design (kind, (double) cutoff, (double) sampleRate, 1.0);
+    }
+
+    effects.configure (params);
+}
+
+void MInstrument::setSampleRate (float rate)
+{
+    sampleRate = rate;
+    effects.prepare ((double) rate);
+    effects.setTempo (tempoBpm, beatUnit);
+    lfo.setSampleRate (rate);
+    if (! suspended)
+        for (auto& group : groups)
+            group->updateSamples();
+    updateParameters();
+}
+
+void MInstrument::setTempo (float bpm, int32_t denominator)
+{
+    if (std::abs (bpm - tempoBpm) <= 0.1f && denominator == beatUnit)
+        return;
+
+    tempoBpm = bpm;
+    beatUnit = denominator;
+    effects.setTempo (bpm, denominator);
+    if (relaxedLoad (params.delayOn) != 0)
+        effects.configure (params);
+}
+
+void MInstrument::addEvent (int status, int channel, int data1, int data2, int offset)
+{
+    EngineEvent event;
+    event.status = (uint8_t) ((status & 0xF0) | (channel & 0x0F));
+    event.data1 = (uint8_t) (data1 & 0x7F);
+    event.data2 = (uint8_t) (data2 & 0x7F);
+    event.offset = offset < 0 ? 0 : offset;
+
+    const qsp::ScopedLock lock (eventMutex);
+    if ((int) pendingEvents.size() < maxQueuedEvents)
+        pendingEvents.push_back (event);
+}
+
+void MInstrument::addMidi (const uint8_t* bytes, int offset)
+{
+    addEvent (bytes[0] & 0xF0, bytes[0] & 0x0F, bytes[1], bytes[2], offset);
+}
+
+void MInstrument::resetControllers()
+{
+    static constexpr int kept[] = { 6, 7, 8, 10, 11, 40, 43, 72, 73, 74, 75, 76, 89, 91, 121 };
+    for (int controller = 0; controller < 128; ++controller)
+        if (std::find (std::begin (kept), std::end (kept), controller) == std::end (kept))
+            addEvent (0xB0, 0, controller, 0, -1);
+}
+
+void MInstrument::drainQueues()
+{
+    {
+        const qsp::ScopedLock lock (eventMutex);
+        blockStartMs = nowMs();
+        std::swap (pendingEvents, dueEvents);
+        std::swap (pendingChanges, dueChanges);
+        pendingEvents.clear();
+        pendingChanges.clear();
+        eventIndex = 0;
+    }
+
+    for (const auto& change : dueChanges)
+        applyChange (change);
+    dueChanges.clear();
+}
+
+void MInstrument::applyChange (const EngineChange& change)
+{
+    auto* group = groupAt (change.groupIndex);
+    if (group == nullptr)
+        return;
+
+    switch (change.kind)
+    {
+        case EngineChange::Kind::activateGroup: activateGroup (group); break;
+        case EngineChange::Kind::deactivateGroup: deactivateGroup (group); break;
+        case EngineChange::Kind::selectOnlyGroup:
+            for (auto& other : groups)
+                if (other.get() != group)
+                    deactivateGroup (other.get());
+            activateGroup (group);
+            break;
+    }
+}
+
+void MInstrument::render (float* const* channels, int numChannels, int numSamples)
+{
+    for (int c = 0; c < numChannels; ++c)
+        std::fill (channels[c], channels[c] + std::max (0, numSamples), 0.0f);
+
+    if (suspended || numSamples < 1)
+        return;
+
+    drainQueues();
+    applyPendingUpdates();
+    dueEvents.clear();
+}
+
+void MInstrument::releaseVoices (bool heldOnly, bool fast)
+{
+    if (suspended)
+        return;
+    for (auto& voice : voices)
+        if (voice->isActive() && (! heldOnly || voice->isHeld()))
+            fast ? voice->kill() : voice->release();
+}
+
+void MInstrument::setBendValue (float value)
+{
+    bendValue = value;
+    bendTargetRatio = MConversions::semitonesToRatio ((float) bendRangeSemitones * value);
+}
+
+void MInstrument::serviceStreams()
+{
+}

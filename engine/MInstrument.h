@@ -1,0 +1,154 @@
+// The sound engine for one loaded instrument: its model of groups and samples, the
+// event queue, voices, LFO, master filter and effect rack.
+//
+// Thread contract:
+//  - owner thread (construction, load, clear, the model operations): never while
+//    the audio thread renders (the processor suspends processing around loads);
+//  - audio thread: render() and everything it calls;
+//  - any thread: addEvent(), addMidi(), postChange(), updateParameters(),
+//    requestGroupUpdate(), resetControllers() and relaxed stores into the
+//    parameter blocks. Derived state (gains, LFO, filter coefficients, rack
+//    settings, sample coefficients) is recomputed only by the audio thread, at the
+//    start of a block or right after an event that changed it, so it never tears;
+//  - streaming thread: serviceStreams().
+#pragma once
+
+#include "effects/MEffectRack.h"
+#include "engine/EngineEvent.h"
+#include "engine/MFilterSection.h"
+#include "engine/MGroup.h"
+#include "engine/MLFO.h"
+#include "engine/MParameterBlocks.h"
+#include "engine/MVoice.h"
+#include "engine/QSEDelegate.h"
+#include "engine/QSEThreadClient.h"
+#include "platform/QspPlatform.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class MInstrument : public QSEThreadClient
+{
+public:
+    MInstrument();
+    ~MInstrument() override;
+
+    MInstrument (const MInstrument&) = delete;
+    MInstrument& operator= (const MInstrument&) = delete;
+
+    static constexpr int engineVersion() { return 21001; }
+    /** Events and changes beyond this many per block are dropped. */
+    static constexpr int maxQueuedEvents = 4096;
+
+    void setDelegate (QSEDelegate* newDelegate) { delegate = newDelegate; }
+    QSEDelegate* getDelegate() const { return delegate; }
+
+    // Model (owner thread) --------------------------------------------------
+    void resetParameters();
+    void clear();
+    void createDefault();
+    MGroup* addGroup (const std::string& groupName);
+    void allocateVoices();
+
+    int groupCount() const { return (int) groups.size(); }
+    MGroup* groupAt (int index) const;
+    MGroup* currentGroup() const { return current.load (std::memory_order_relaxed); }
+    MGroup* setCurrentGroup (int index);
+    int currentGroupIndex() const;
+    bool isGroupActive (const MGroup* group) const;
+    /** Direct changes of the active list: audio thread, or owner thread while rendering is stopped. */
+    void activateGroup (MGroup* group);
+    void deactivateGroup (MGroup* group);
+
+    // Parameters (any thread) ------------------------------------------------
+    /** Asks for everything derived from params to be recomputed, and tells the delegate. */
+    void updateParameters();
+    /** Asks for the group's sample coefficients to be recomputed. */
+    void requestGroupUpdate (int groupIndex);
+    /** Hands a group change to the audio thread. */
+    void postChange (EngineChange change);
+
+    /** Not while rendering: the processor's callback lock is held around it. */
+    void setSampleRate (float rate);
+    /** Audio thread. */
+    void setTempo (float bpm, int32_t denominator);
+
+    // Events (any thread) ----------------------------------------------------
+    void addEvent (int status, int channel, int data1, int data2, int offset);
+    void addMidi (const uint8_t* bytes, int offset);
+    void resetControllers();
+
+    // Audio thread -------------------------------------------------------------
+    void render (float* const* channels, int numChannels, int numSamples);
+    void releaseVoices (bool heldOnly, bool fast);
+    void setBendValue (float value);
+    /** Recomputes derived state that other threads asked for. Audio thread, or the
+        owner thread while rendering is stopped. */
+    void applyPendingUpdates();
+
+    // Streaming thread ---------------------------------------------------------
+    void serviceStreams() override;
+
+    /** The engine's millisecond clock. */
+    double nowMs() const { return qsp::millisecondClock(); }
+
+    // Model state ---------------------------------------------------------------
+    MInstrumentParams params {};
+    std::string name { "Untitled" };
+    std::string vendor { "Brantwell" };
+    std::vector<uint8_t> backgroundImage;
+    std::string comment;
+    std::string layoutXml;
+    std::vector<std::unique_ptr<MGroup>> groups;
+    std::vector<std::unique_ptr<MVoice>> voices;
+
+    std::vector<EngineEvent> pendingEvents;
+    std::vector<EngineEvent> dueEvents;
+    std::vector<EngineChange> pendingChanges;
+    std::vector<EngineChange> dueChanges;
+    std::vector<MGroup*> activeGroups;
+    std::vector<MVoice*> voiceTable;
+
+    uint8_t noteVelocity[128];
+    double noteOnTimeMs[128];
+    uint8_t controllerValue[128];
+    uint8_t program = 0;
+    int eventIndex = 0;
+
+    std::atomic<bool> suspended { false };
+    bool sustainDown = false;
+    double blockStartMs = 0.0;
+    int lastNote = 60;
+    qsp::Mutex eventMutex;
+    /** Held by the owner thread while it changes the group list, and by other
+        non-audio threads while they look up a group by index to write into it.
+        The audio thread never takes it (it does not run while the list changes). */
+    qsp::Mutex modelMutex;
+
+    MLFO lfo;
+    MFilterSection filterLeft, filterRight;
+    MEffectRack effects;
+    float tempoBpm = 120.0f;
+    int32_t beatUnit = 4;
+
+    float bendRatio = 1.0f, bendTargetRatio = 1.0f;
+    bool bendMoving = false;
+    float bendValue = 0.0f;
+    int32_t bendRangeSemitones = 2;
+    float panLeft = 1.0f, panRight = 1.0f;
+    float masterGain = 1.0f, masterGainTarget = 1.0f;
+    float sampleRate = 44100.0f;
+
+private:
+    void applyParameters();
+    void drainQueues();
+    void applyChange (const EngineChange& change);
+
+    QSEDelegate* delegate = nullptr;
+    std::atomic<MGroup*> current { nullptr };
+    std::atomic<bool> parametersDirty { false };
+    std::atomic<bool> groupsDirty { false };
+};

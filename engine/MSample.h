@@ -1,0 +1,74 @@
+// One sample of a group: its parameter block, the values derived from it, and
+// (once opened) its sound source and audio in memory.
+#pragma once
+
+#include "engine/MParameterBlocks.h"
+
+#include <cstdint>
+#include <vector>
+
+class MInstrument;
+class MGroup;
+
+class MSample
+{
+public:
+    explicit MSample (MInstrument& owner);
+    ~MSample();
+
+    MSample (const MSample&) = delete;
+    MSample& operator= (const MSample&) = delete;
+
+    /** Recomputes envelope coefficients, sustain level, volume and pan gains from the
+        sample's and its group's blocks at the instrument's sample rate. */
+    void updateCoefficients();
+
+    MSampleParams params {};
+
+    float attackCoef = 1.0f;
+    float decayCoef = 0.0f;
+    float releaseCoef = 0.0f;
+    float sustainLevel = 1.0f;
+    float leftGain = 1.0f;
+    float rightGain = 1.0f;
+    float volume = 1.0f;
+
+    MInstrument* instrument;
+    MGroup* group = nullptr;
+
+    bool loaded = false;
+    bool mono = false;
+    bool streaming = false;
+    bool sixteenBit = true;
+    int32_t streamFrames = 0;
+    /** The sample's audio in memory (the preload when streaming), interleaved with
+        channelCount values per frame; only the vector of the instrument's width is used. */
+    std::vector<int16_t> intData;
+    std::vector<float> floatData;
+    int channelCount = 2;
+    int64_t framesInMemory = 0;
+    float sourceSampleRate = 44100.0f;
+
+    /** Reads frame index of the in-memory data, limited to the last frame held. */
+    void frameAt (int64_t index, float& left, float& right) const noexcept
+    {
+        if (framesInMemory <= 0)
+        {
+            left = right = 0.0f;
+            return;
+        }
+        if (index >= framesInMemory)
+            index = framesInMemory - 1;
+        const size_t base = (size_t) index * (size_t) channelCount;
+        if (sixteenBit)
+        {
+            left = (float) intData[base] * (1.0f / 32768.0f);
+            right = channelCount > 1 ? (float) intData[base + 1] * (1.0f / 32768.0f) : left;
+        }
+        else
+        {
+            left = floatData[base];
+            right = channelCount > 1 ? floatData[base + 1] : left;
+        }
+    }
+};

@@ -1,0 +1,72 @@
+// One sounding sample: position, pitch, interpolation, envelope, gains and glide.
+#pragma once
+
+#include <cstdint>
+
+class MInstrument;
+class MSample;
+
+class MVoice
+{
+public:
+    explicit MVoice (MInstrument& owner);
+    virtual ~MVoice();
+
+    MVoice (const MVoice&) = delete;
+    MVoice& operator= (const MVoice&) = delete;
+
+    /** Starts the sample, or glides an active voice to the note (legato); a voice
+        waiting for its fast release stores the request instead and returns false. */
+    virtual bool start (MSample* s, int n, int velocity, int ch);
+    /** One output frame; true while the voice is still active after it. */
+    bool renderFrame (float& left, float& right);
+
+    MSample* sample() const { return currentSample; }
+    bool isActive() const { return active; }
+    bool isReleasing() const { return releasing; }
+    void release();
+    void kill();
+    void finish();
+    void steal();
+    void clearPending();
+    int note() const { return currentNote; }
+    int channel() const { return currentChannel; }
+    double startTime() const { return startTimeMs; }
+    void setStartTime (double timeMs) { startTimeMs = timeMs; }
+    bool isHeld() const { return held; }
+    void setHeld (bool isHeldByPedal) { held = isHeldByPedal; }
+    bool matchesPending (int n, int ch) const;
+    bool isPending() const { return pending; }
+
+    /** Stops at once without release and drops a waiting start. */
+    void stopNow();
+
+    void stepEnvelope();
+    virtual void interpolate (double position, float& left, float& right);
+    virtual void frameAt (int64_t index, float& left, float& right, bool fromNextBuffer);
+
+protected:
+    void updateIncrement();
+    float interpolateKernel (float x, float ym1, float y0, float y1, float y2) const;
+
+    MInstrument& instrument;
+
+    MSample* currentSample = nullptr;
+    bool mono = false, streaming = false, sixteenBit = false;
+    int32_t bufferFrames = 0;
+    int32_t interpolation = 0;
+    bool active = false, releasing = false, attacking = false, held = false;
+    double startTimeMs = 0;
+    bool pending = false, killed = false;
+    MSample* pendingSample = nullptr;
+    uint8_t pendingNote = 0, pendingVelocity = 0, pendingChannel = 0;
+    double increment = 1.0;
+    double baseRatio = 1.0;
+    double position = 0.0;
+    uint8_t currentNote = 0, startNote = 0, currentChannel = 0;
+    double leftGain = 0.0, rightGain = 0.0;
+    float envelope = 0.0f;
+    float velocityGain = 1.0f;
+    float glideRatio = 1.0f, glideTarget = 1.0f, glideStep = 0.0f, glideTimeMs = 0.0f;
+    float previousLeft = 0.0f, previousRight = 0.0f;
+};

@@ -1,0 +1,3 @@
+#include "gui/CLookAndFeel.h"
+
+CLookAndFeel::CLookAndFeel() = default;

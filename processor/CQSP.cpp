@@ -1,0 +1,208 @@
+#include "processor/CQSP.h"
+
+#include "engine/MRelaxed.h"
+#include "gui/CQSPGUI.h"
+#include "platform/QspPaths.h"
+#include "platform/QspPlatform.h"
+#include "processor/CNoteButtonMessage.h"
+#include "processor/CSettingsFile.h"
+
+#include <xmmintrin.h>
+
+juce::AudioProcessor::BusesProperties CQSP::outputBusLayout()
+{
+    auto buses = juce::AudioProcessor::BusesProperties().withOutput ("Main", juce::AudioChannelSet::stereo(), true);
+    for (int k = 1; k <= 15; ++k)
+        buses = buses.withOutput ("Aux " + juce::String (k), juce::AudioChannelSet::stereo(), true);
+    return buses;
+}
+
+CQSP::CQSP() : juce::AudioProcessor (outputBusLayout())
+{
+    settingsFile = CSettingsFile::open();
+    resetMeters();
+
+    // Flush denormal results and treat denormal inputs as zero on this thread for good.
+    _mm_setcsr (_mm_getcsr() | 0x8040);
+
+    instrumentFolders = juce::String::fromUTF8 (
+        qsp::defaultLibraryFolder (qsp::thisModulePath(), qsp::nativePathStyle()).c_str());
+
+    const auto storedFolders = settingsFile->getValue (libraryKey(), {});
+    if (storedFolders.isNotEmpty() && juce::File::isAbsolutePath (storedFolders)
+        && juce::File (storedFolders).isDirectory())
+        instrumentFolders = storedFolders;
+
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+        if (auto* window = juce::Desktop::getInstance().getComponent (i))
+            window->sendLookAndFeelChange();
+
+    instrument.setDelegate (this);
+    isLoading = false;
+    lastLoadSucceeded = true;
+
+    scanInstrumentFolders (instrumentFolders);
+}
+
+CQSP::~CQSP()
+{
+    settingsFile.reset();
+    loaderPool.removeAllJobs (true, 10000);
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+void CQSP::prepareToPlay (double sampleRate, int)
+{
+    const juce::ScopedLock lock (getCallbackLock());
+    instrument.setSampleRate ((float) sampleRate);
+}
+
+void CQSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const bool realtime = ! isNonRealtime();
+    auto* editor = realtime ? activeEditor() : nullptr;
+
+    for (const auto metadata : midi)
+    {
+        if (metadata.numBytes > 3)
+            continue;
+
+        const auto* bytes = metadata.data;
+        const int type = bytes[0] & 0xF0;
+        if (editor != nullptr && (type == 0x80 || type == 0x90 || type == 0xB0 || type == 0xE0))
+            forwardToEditor (editor, metadata.getMessage());
+
+        instrument.addEvent (type, bytes[0] & 0x0F,
+                             metadata.numBytes > 1 ? bytes[1] : 0,
+                             metadata.numBytes > 2 ? bytes[2] : 0,
+                             metadata.samplePosition);
+    }
+    midi.clear();
+
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            const double bpm = position->getBpm().orFallback (120.0);
+            const auto signature = position->getTimeSignature().orFallback (juce::AudioPlayHead::TimeSignature {});
+            instrument.setTempo ((float) bpm, signature.denominator);
+        }
+    }
+
+    instrument.render (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
+
+    if (realtime)
+        updateMeters (buffer);
+}
+
+CQSPGUI* CQSP::activeEditor()
+{
+    auto* editor = dynamic_cast<CQSPGUI*> (getActiveEditor());
+    return editor != nullptr && editor->isVisible() ? editor : nullptr;
+}
+
+void CQSP::forwardToEditor (CQSPGUI* editor, const juce::MidiMessage& message)
+{
+    editor->keyboardState().processNextMidiEvent (message);
+    editor->postMessage (new CNoteButtonMessage (message));
+}
+
+void CQSP::updateMeters (const juce::AudioBuffer<float>& buffer)
+{
+    float leftPeak = 0.0f, rightPeak = 0.0f;
+    const int channels = std::min (buffer.getNumChannels(), 32);
+    for (int c = 0; c < channels; ++c)
+    {
+        const float magnitude = buffer.getMagnitude (c, 0, buffer.getNumSamples());
+        if (magnitude > qsp::relaxedLoad (meterLevels[c]))
+            qsp::relaxedStore (meterLevels[c], magnitude);
+        (c % 2 == 0 ? leftPeak : rightPeak) = std::max ((c % 2 == 0 ? leftPeak : rightPeak), magnitude);
+    }
+    if (leftPeak > qsp::relaxedLoad (meterLevels[32]))
+        qsp::relaxedStore (meterLevels[32], leftPeak);
+    if (rightPeak > qsp::relaxedLoad (meterLevels[33]))
+        qsp::relaxedStore (meterLevels[33], rightPeak);
+}
+
+float CQSP::getMeterLevel (int index) const
+{
+    return index >= 0 && index < numMeterLevels ? qsp::relaxedLoad (meterLevels[index]) : 0.0f;
+}
+
+void CQSP::resetMeters()
+{
+    for (auto& level : meterLevels)
+        qsp::relaxedStore (level, 0.0f);
+}
+
+void CQSP::reset()
+{
+    if (instrument.suspended)
+        return;
+    for (auto& voice : instrument.voices)
+        if (voice->isActive())
+            voice->release();
+}
+
+juce::AudioProcessorEditor* CQSP::createEditor()
+{
+    return new CQSPGUI (this);
+}
+
+int CQSP::getNumPrograms()
+{
+    return instrumentFiles.size();
+}
+
+int CQSP::getCurrentProgram()
+{
+    for (int i = 0; i < instrumentFiles.size(); ++i)
+        if (instrumentFiles.getReference (i).getFullPathName() == currentInstrumentPath)
+            return i;
+    return 0;
+}
+
+void CQSP::setCurrentProgram (int index)
+{
+    loadInstrument (index, {}, {}, false);
+}
+
+const juce::String CQSP::getProgramName (int index)
+{
+    if (! juce::isPositiveAndBelow (index, instrumentFiles.size()))
+        return {};
+    return instrumentNames[instrumentFiles.getReference (index).getFullPathName()];
+}
+
+bool CQSP::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+bool CQSP::onLoadProgress (float fraction, const std::string&, const std::string&)
+{
+    if (getActiveEditor() != nullptr)
+    {
+        juce::Component::SafePointer<juce::AudioProcessorEditor> editor (getActiveEditor());
+        juce::MessageManager::callAsync ([editor, fraction]
+        {
+            if (auto* gui = dynamic_cast<CQSPGUI*> (editor.getComponent()))
+                gui->setLoadingProgress (fraction);
+        });
+    }
+    return true;
+}
+
+void CQSP::onGroupsChanged()
+{
+    if (auto* editor = dynamic_cast<CQSPGUI*> (getActiveEditor()))
+        editor->triggerAsyncUpdate();
+}
+
+void CQSP::onParametersChanged()
+{
+    onGroupsChanged();
+}

@@ -1,6 +1,5 @@
 #include "processor/CQSP.h"
 
-#include "engine/MRelaxed.h"
 #include "gui/CQSPGUI.h"
 #include "platform/QspPaths.h"
 #include "platform/QspPlatform.h"
@@ -95,7 +94,7 @@ void CQSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
     instrument.render (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
 
     if (realtime)
-        updateMeters (buffer);
+        meterLevels.update (buffer);
 }
 
 CQSPGUI* CQSP::activeEditor()
@@ -110,32 +109,14 @@ void CQSP::forwardToEditor (CQSPGUI* editor, const juce::MidiMessage& message)
     editor->postMessage (new CNoteButtonMessage (message));
 }
 
-void CQSP::updateMeters (const juce::AudioBuffer<float>& buffer)
-{
-    float leftPeak = 0.0f, rightPeak = 0.0f;
-    const int channels = std::min (buffer.getNumChannels(), 32);
-    for (int c = 0; c < channels; ++c)
-    {
-        const float magnitude = buffer.getMagnitude (c, 0, buffer.getNumSamples());
-        if (magnitude > qsp::relaxedLoad (meterLevels[c]))
-            qsp::relaxedStore (meterLevels[c], magnitude);
-        (c % 2 == 0 ? leftPeak : rightPeak) = std::max ((c % 2 == 0 ? leftPeak : rightPeak), magnitude);
-    }
-    if (leftPeak > qsp::relaxedLoad (meterLevels[32]))
-        qsp::relaxedStore (meterLevels[32], leftPeak);
-    if (rightPeak > qsp::relaxedLoad (meterLevels[33]))
-        qsp::relaxedStore (meterLevels[33], rightPeak);
-}
-
 float CQSP::getMeterLevel (int index) const
 {
-    return index >= 0 && index < numMeterLevels ? qsp::relaxedLoad (meterLevels[index]) : 0.0f;
+    return meterLevels.get (index);
 }
 
 void CQSP::resetMeters()
 {
-    for (auto& level : meterLevels)
-        qsp::relaxedStore (level, 0.0f);
+    meterLevels.reset();
 }
 
 void CQSP::reset()

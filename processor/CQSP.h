@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/MInstrument.h"
+#include "processor/CMeterLevels.h"
 #include "gui/CLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,7 +19,6 @@ public:
     CQSP();
     ~CQSP() override;
 
-    static constexpr int numMeterLevels = 34;
     static constexpr int openFileLimit = 2048;
 
     // juce::AudioProcessor ------------------------------------------------------
@@ -73,14 +73,13 @@ public:
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     CLookAndFeel lookAndFeel;
     juce::String instrumentFolders;
-    float meterLevels[numMeterLevels] {};
+    CMeterLevels meterLevels;
     juce::ThreadPool loaderPool { 1, 0 };
 
 private:
     static BusesProperties outputBusLayout();
     CQSPGUI* activeEditor();
     void forwardToEditor (CQSPGUI* editor, const juce::MidiMessage& message);
-    void updateMeters (const juce::AudioBuffer<float>& buffer);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CQSP)
 };

@@ -36,6 +36,25 @@ std::FILE* openFileUtf8 (const std::string& utf8Path, const char* mode)
     return _wfopen (widen (utf8Path).c_str(), widen (mode).c_str());
 }
 
+bool seekFile (std::FILE* file, std::int64_t offset)
+{
+    return offset >= 0 && _fseeki64 (file, offset, SEEK_SET) == 0;
+}
+
+std::int64_t tellFile (std::FILE* file)
+{
+    return _ftelli64 (file);
+}
+
+std::int64_t fileSize (std::FILE* file)
+{
+    const std::int64_t position = _ftelli64 (file);
+    if (position < 0 || _fseeki64 (file, 0, SEEK_END) != 0)
+        return -1;
+    const std::int64_t size = _ftelli64 (file);
+    return _fseeki64 (file, position, SEEK_SET) == 0 ? size : -1;
+}
+
 std::string userHomeFolder()
 {
     wchar_t* folder = nullptr;
@@ -71,6 +90,27 @@ bool raiseOpenFileLimit (int atLeast)
 std::FILE* openFileUtf8 (const std::string& utf8Path, const char* mode)
 {
     return std::fopen (utf8Path.c_str(), mode);
+}
+
+static_assert (sizeof (off_t) == 8, "64-bit file offsets are needed for large instrument files");
+
+bool seekFile (std::FILE* file, std::int64_t offset)
+{
+    return offset >= 0 && fseeko (file, (off_t) offset, SEEK_SET) == 0;
+}
+
+std::int64_t tellFile (std::FILE* file)
+{
+    return (std::int64_t) ftello (file);
+}
+
+std::int64_t fileSize (std::FILE* file)
+{
+    const off_t position = ftello (file);
+    if (position < 0 || fseeko (file, 0, SEEK_END) != 0)
+        return -1;
+    const off_t size = ftello (file);
+    return fseeko (file, position, SEEK_SET) == 0 ? (std::int64_t) size : -1;
 }
 
 std::string userHomeFolder()

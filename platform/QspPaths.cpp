@@ -28,6 +28,14 @@ std::string moduleBaseName (const std::string& modulePath, PathStyle style)
     return modulePath.substr (nameStart);
 }
 
+std::optional<std::string> textAfterLastSeparator (const std::string& path, PathStyle style)
+{
+    const auto separator = path.find_last_of (style == PathStyle::windows ? "\\" : "/\\");
+    if (separator == std::string::npos)
+        return std::nullopt;
+    return path.substr (separator + 1);
+}
+
 std::string defaultLibraryFolder (const std::string& modulePath, PathStyle style)
 {
     const auto separator = modulePath.rfind (separatorOf (style));

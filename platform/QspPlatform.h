@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -43,6 +44,17 @@ bool raiseOpenFileLimit (int atLeast);
 
 /** Opens a file by its UTF-8 path (through the wide-character name on Windows). */
 std::FILE* openFileUtf8 (const std::string& utf8Path, const char* mode);
+
+/** Positions a stream at an absolute byte offset beyond the 2 GiB reach of fseek;
+    false when the offset is negative or the stream refuses it. */
+bool seekFile (std::FILE* file, std::int64_t offset);
+
+/** The stream's byte position, or -1 when it cannot be told. */
+std::int64_t tellFile (std::FILE* file);
+
+/** The byte size of the stream's file, with the position left where it was; -1
+    when it cannot be found. */
+std::int64_t fileSize (std::FILE* file);
 
 /** The full path of the module (shared object, DLL or executable) holding this code. */
 std::string thisModulePath();

@@ -1,0 +1,97 @@
+#include "sound/MEmbeddedSoundFile.h"
+
+#include "platform/QspPlatform.h"
+#include "sound/MConversionScratch.h"
+#include "sound/MLittleEndian.h"
+
+#include <algorithm>
+
+bool MEmbeddedSoundFile::open (const std::string&, std::FILE* source, std::int64_t offset)
+{
+    if (source == nullptr || offset < 0)
+        return false;
+
+    const std::int64_t streamBytes = qsp::fileSize (source);
+    std::uint8_t bytes[MEmbeddedRecordHeader::size];
+    if (streamBytes < offset + (std::int64_t) sizeof (bytes) || ! qsp::seekFile (source, offset)
+        || std::fread (bytes, 1, sizeof (bytes), source) != sizeof (bytes))
+        return false;
+
+    const auto found = MEmbeddedRecordHeader::decode (bytes);
+    if ((found.format != 2 && found.format != 4) || found.channelCount < 1 || found.channelCount > 2
+        || found.sampleRate < 1 || found.frameCount < 0)
+        return false;
+
+    // The record must lie inside the stream, so a stored frame count cannot make
+    // a reader allocate or read for data that is not there.
+    const std::int64_t dataBytes = streamBytes - offset - (std::int64_t) sizeof (bytes);
+    if (found.frameCount > dataBytes / (found.channelCount * found.sampleBytes()))
+        return false;
+
+    stream = source;
+    recordOffset = offset;
+    header = found;
+    readFrame = 0;
+    openFlag = true;
+    return true;
+}
+
+std::int64_t MEmbeddedSoundFile::getStorageSize() const
+{
+    return (std::int64_t) MEmbeddedRecordHeader::size + header.frameCount * frameBytes();
+}
+
+void MEmbeddedSoundFile::seekToFrame (std::int64_t frame)
+{
+    if (! openFlag)
+        return;
+
+    const bool inside = frame >= 0 && frame <= header.frameCount;
+    const std::int64_t position = recordOffset + (std::int64_t) MEmbeddedRecordHeader::size + frame * frameBytes();
+    readFrame = inside && qsp::seekFile (stream, position) ? frame : header.frameCount;
+}
+
+std::int64_t MEmbeddedSoundFile::readRaw (void* destination, std::int64_t frames)
+{
+    const std::int64_t count = std::min (frames, header.frameCount - readFrame);
+    if (count <= 0)
+        return 0;
+
+    const auto got = (std::int64_t) std::fread (destination, (std::size_t) frameBytes(), (std::size_t) count, stream);
+    readFrame += got;
+    return got;
+}
+
+std::int64_t MEmbeddedSoundFile::readFramesInt16 (std::int16_t* out, std::int64_t frames)
+{
+    if (! openFlag || header.format != 2)
+        return 0;
+    return readRaw (out, frames);
+}
+
+std::int64_t MEmbeddedSoundFile::readFramesFloat (float* out, std::int64_t frames)
+{
+    if (! openFlag)
+        return 0;
+    if (header.format == 4)
+        return readRaw (out, frames);
+
+    // 16-bit data becomes floats through the thread's scratch buffer, piece by piece.
+    std::uint8_t* raw = qsp::conversionScratch();
+    const std::int64_t pieceFrames = (std::int64_t) qsp::conversionScratchBytes / frameBytes();
+    std::int64_t total = 0;
+
+    while (total < frames)
+    {
+        const std::int64_t count = std::min (pieceFrames, frames - total);
+        const std::int64_t got = readRaw (raw, count);
+        float* target = out + total * header.channelCount;
+        for (std::int64_t i = 0; i < got * header.channelCount; ++i)
+            target[i] = (float) (std::int16_t) qsp::loadLE16 (raw + 2 * i) / 32768.0f;
+
+        total += got;
+        if (got < count)
+            break;
+    }
+    return total;
+}

@@ -1,0 +1,134 @@
+#include "sound/MWaveChunks.h"
+
+#include "platform/QspPlatform.h"
+#include "sound/MLittleEndian.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr std::uint32_t formatChunkBytes = 16;
+constexpr std::uint32_t sampleChunkBytes = 36;
+constexpr std::uint32_t loopRecordBytes = 24;
+
+bool readAt (std::FILE* file, std::uint64_t position, std::uint8_t* bytes, std::size_t count)
+{
+    return qsp::seekFile (file, (std::int64_t) position) && std::fread (bytes, 1, count, file) == count;
+}
+
+bool isId (const std::uint8_t* bytes, const char* id)
+{
+    return std::memcmp (bytes, id, 4) == 0;
+}
+
+bool readFormat (std::FILE* file, std::uint64_t body, std::uint64_t bodyBytes, MWaveFacts& facts)
+{
+    std::uint8_t bytes[formatChunkBytes];
+    if (bodyBytes < formatChunkBytes || ! readAt (file, body, bytes, sizeof (bytes)))
+        return false;
+
+    const auto formatTag = qsp::loadLE16 (bytes);
+    const auto channels = qsp::loadLE16 (bytes + 2);
+    const auto sampleRate = (std::int32_t) qsp::loadLE32 (bytes + 4);
+    const auto storedAlignment = qsp::loadLE16 (bytes + 12);
+    const auto bits = qsp::loadLE16 (bytes + 14);
+
+    if (formatTag != 1 || channels < 1 || channels > 2 || sampleRate <= 0)
+        return false;
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return false;
+
+    const std::uint64_t bytesPerSample = bits / 8u;
+    const std::uint64_t blockAlignment = storedAlignment != 0 ? storedAlignment : channels * bytesPerSample;
+
+    // Frames are converted as packed samples: padded or short frames are not read.
+    if (blockAlignment != channels * bytesPerSample)
+        return false;
+
+    facts.channelCount = channels;
+    facts.sampleRate = sampleRate;
+    facts.bytesPerSample = (std::int32_t) bytesPerSample;
+    facts.blockAlignment = blockAlignment;
+    return true;
+}
+
+// A "smpl" chunk too short for its fixed part is ignored, and a loop counts only
+// when its record lies inside the chunk.
+void readSampleChunk (std::FILE* file, std::uint64_t body, std::uint64_t bodyBytes, MWaveFacts& facts)
+{
+    std::uint8_t bytes[sampleChunkBytes + loopRecordBytes];
+    if (bodyBytes < sampleChunkBytes || ! readAt (file, body, bytes, sampleChunkBytes))
+        return;
+
+    facts.hasSampleChunk = true;
+    facts.rootKey = bytes[12];
+
+    const auto loopCount = (std::int32_t) qsp::loadLE32 (bytes + 28);
+    const std::uint8_t* loop = bytes + sampleChunkBytes;
+
+    if (loopCount > 0 && bodyBytes >= sampleChunkBytes + loopRecordBytes
+        && std::fread (bytes + sampleChunkBytes, 1, loopRecordBytes, file) == loopRecordBytes)
+    {
+        facts.hasLoop = true;
+        facts.loopStart = (std::int32_t) qsp::loadLE32 (loop + 8);
+        facts.loopEnd = (std::int32_t) qsp::loadLE32 (loop + 12);
+    }
+}
+} // namespace
+
+bool readWaveFacts (std::FILE* file, MWaveFacts& facts)
+{
+    facts = {};
+
+    const std::int64_t fileBytes = qsp::fileSize (file);
+    std::uint8_t header[12];
+    if (fileBytes < 0 || ! readAt (file, 0, header, sizeof (header)))
+        return false;
+    if (! isId (header, "RIFF") || ! isId (header + 8, "WAVE"))
+        return false;
+
+    facts.riffSize = qsp::loadLE32 (header + 4);
+
+    // Positions are 64-bit and every step moves at least 8 bytes forward, so the
+    // walk cannot wrap around; it ends at the RIFF size or at the end of the file.
+    std::uint64_t chunk = 12;
+    std::uint64_t dataBytes = 0;
+    bool hasData = false;
+
+    while (chunk - 8 < facts.riffSize)
+    {
+        std::uint8_t chunkHeader[8];
+        if (! readAt (file, chunk, chunkHeader, sizeof (chunkHeader)))
+            break;
+
+        const std::uint32_t size = qsp::loadLE32 (chunkHeader + 4);
+        const std::uint64_t body = chunk + 8;
+        const std::uint64_t bodyBytes = std::min<std::uint64_t> (size, (std::uint64_t) fileBytes - body);
+
+        if (isId (chunkHeader, "fmt "))
+        {
+            if (! readFormat (file, body, bodyBytes, facts))
+                return false;
+        }
+        else if (isId (chunkHeader, "data"))
+        {
+            if (facts.blockAlignment == 0)
+                return false;
+            facts.dataOffset = (std::int64_t) body;
+            dataBytes = bodyBytes;
+            hasData = true;
+        }
+        else if (isId (chunkHeader, "smpl"))
+        {
+            readSampleChunk (file, body, bodyBytes, facts);
+        }
+
+        chunk = body + size + (size & 1u);
+    }
+
+    // Counted after the walk, so a later "fmt " cannot leave a count in another layout.
+    if (hasData)
+        facts.frameCount = (std::int64_t) (dataBytes / facts.blockAlignment);
+    return true;
+}

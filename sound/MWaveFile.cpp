@@ -1,0 +1,179 @@
+#include "sound/MWaveFile.h"
+
+#include "platform/QspPlatform.h"
+#include "sound/MConversionScratch.h"
+#include "sound/MLittleEndian.h"
+
+#include <algorithm>
+
+std::atomic<int> openWaveFileCount { 0 };
+
+namespace
+{
+std::int32_t signed24 (const std::uint8_t* bytes) noexcept
+{
+    return (std::int32_t) (((std::uint32_t) bytes[0] << 8) | ((std::uint32_t) bytes[1] << 16)
+                           | ((std::uint32_t) bytes[2] << 24))
+         >> 8;
+}
+
+void convertToInt16 (const std::uint8_t* raw, std::int32_t bytesPerSample, std::int64_t values, std::int16_t* out)
+{
+    if (bytesPerSample == 1)
+        for (std::int64_t i = 0; i < values; ++i)
+            out[i] = (std::int16_t) ((raw[i] - 128) * 256);
+    else if (bytesPerSample == 3)
+        for (std::int64_t i = 0; i < values; ++i)
+            out[i] = (std::int16_t) (signed24 (raw + 3 * i) / 256);
+}
+
+void convertToFloat (const std::uint8_t* raw, std::int32_t bytesPerSample, std::int64_t values, float* out)
+{
+    switch (bytesPerSample)
+    {
+        case 1:
+            for (std::int64_t i = 0; i < values; ++i)
+                out[i] = (float) (raw[i] - 128) / 128.0f;
+            break;
+        case 2:
+            for (std::int64_t i = 0; i < values; ++i)
+                out[i] = (float) (std::int16_t) qsp::loadLE16 (raw + 2 * i) / 32768.0f;
+            break;
+        case 3:
+            for (std::int64_t i = 0; i < values; ++i)
+                out[i] = (float) signed24 (raw + 3 * i) / 8388608.0f;
+            break;
+        case 4:
+            for (std::int64_t i = 0; i < values; ++i)
+                out[i] = (float) (std::int32_t) qsp::loadLE32 (raw + 4 * i) * (1.0f / 2147483648.0f);
+            break;
+        default:
+            break;
+    }
+}
+} // namespace
+
+MWaveFile::~MWaveFile()
+{
+    close();
+}
+
+bool MWaveFile::open (const std::string& newPath, std::FILE*, std::int64_t)
+{
+    close();
+    path = newPath;
+
+    std::FILE* opened = qsp::openFileUtf8 (path, "rb");
+    if (opened == nullptr)
+        return false;
+
+    MWaveFacts found;
+    if (! readWaveFacts (opened, found) || (layoutKnown && ! found.sameFrameLayout (facts))
+        || ! qsp::seekFile (opened, found.dataOffset))
+    {
+        std::fclose (opened);
+        return false;
+    }
+
+    file = opened;
+    facts = found;
+    openFlag = true;
+    layoutKnown = true;
+    readFrame = 0;
+    ++openWaveFileCount;
+    return true;
+}
+
+void MWaveFile::reopen()
+{
+    if (! openFlag)
+        open (path, nullptr, 0);
+}
+
+void MWaveFile::close()
+{
+    if (! openFlag)
+        return;
+
+    std::fclose (file);
+    file = nullptr;
+    openFlag = false;
+    --openWaveFileCount;
+}
+
+void MWaveFile::seekToFrame (std::int64_t frame)
+{
+    if (! openFlag)
+        return;
+
+    const bool inside = frame >= 0 && frame <= facts.frameCount;
+    readFrame = inside && qsp::seekFile (file, facts.dataOffset + frame * (std::int64_t) facts.blockAlignment)
+                    ? frame
+                    : facts.frameCount;
+}
+
+std::int64_t MWaveFile::framesPerPiece() const
+{
+    return (std::int64_t) (qsp::conversionScratchBytes / facts.blockAlignment);
+}
+
+std::int64_t MWaveFile::readRaw (void* destination, std::int64_t frames)
+{
+    const std::int64_t count = std::min (frames, facts.frameCount - readFrame);
+    if (count <= 0)
+        return 0;
+
+    const auto got = (std::int64_t) std::fread (destination, (std::size_t) facts.blockAlignment, (std::size_t) count, file);
+    readFrame += got;
+    return got;
+}
+
+std::int64_t MWaveFile::readFramesInt16 (std::int16_t* out, std::int64_t frames)
+{
+    if (! openFlag || facts.blockAlignment == 0 || facts.bytesPerSample == 4)
+        return 0;
+
+    std::int64_t total = 0;
+    while (total < frames)
+    {
+        const std::int64_t count = std::min (framesPerPiece(), frames - total);
+        std::int16_t* target = out + total * facts.channelCount;
+        std::int64_t got;
+
+        if (facts.bytesPerSample == 2)
+        {
+            got = readRaw (target, count);
+        }
+        else
+        {
+            std::uint8_t* raw = qsp::conversionScratch();
+            got = readRaw (raw, count);
+            convertToInt16 (raw, facts.bytesPerSample, got * facts.channelCount, target);
+        }
+
+        total += got;
+        if (got < count)
+            break;
+    }
+    return total;
+}
+
+std::int64_t MWaveFile::readFramesFloat (float* out, std::int64_t frames)
+{
+    if (! openFlag || facts.blockAlignment == 0)
+        return 0;
+
+    std::uint8_t* raw = qsp::conversionScratch();
+    std::int64_t total = 0;
+    while (total < frames)
+    {
+        const std::int64_t count = std::min (framesPerPiece(), frames - total);
+        const std::int64_t got = readRaw (raw, count);
+        convertToFloat (raw, facts.bytesPerSample, got * facts.channelCount, out + total * facts.channelCount);
+
+        total += got;
+        if (got < count)
+            break;
+    }
+    return total;
+}

@@ -1,0 +1,57 @@
+// A RIFF/WAVE file on disk: 8-, 16-, 24- or 32-bit integer PCM, mono or stereo,
+// with the loop and root key of its "smpl" chunk. The file is held open only
+// between open (or reopen) and close; what the chunk walk learnt survives a close.
+#pragma once
+
+#include "sound/MSoundFile.h"
+#include "sound/MWaveChunks.h"
+
+#include <atomic>
+
+/** How many MWaveFile objects hold their file open, across the whole process. */
+extern std::atomic<int> openWaveFileCount;
+
+class MWaveFile final : public MSoundFile
+{
+public:
+    MWaveFile() = default;
+    ~MWaveFile() override;
+
+    /** Opens the file at path and walks its chunks; stream and offset are unused.
+        Once a file has opened, a later walk that finds another channel count or
+        sample width fails, so buffers sized from the first walk stay valid. */
+    bool open (const std::string& path, std::FILE* stream, std::int64_t offset) override;
+    void reopen() override;
+    void close() override;
+
+    std::int64_t readFramesInt16 (std::int16_t* out, std::int64_t frames) override;
+    std::int64_t readFramesFloat (float* out, std::int64_t frames) override;
+    void seekToFrame (std::int64_t frame) override;
+
+    bool isOpen() const override { return openFlag; }
+    std::int32_t getSampleRate() const override { return facts.sampleRate; }
+    std::int32_t getNumChannels() const override { return facts.channelCount; }
+    std::int64_t getNumFrames() const override { return facts.frameCount; }
+    std::int64_t getStorageSize() const override { return (std::int64_t) facts.riffSize; }
+    std::int32_t getSampleFormat() const override { return facts.bytesPerSample; }
+    const std::string& getPath() const override { return path; }
+
+    bool hasSampleChunk() const override { return facts.hasSampleChunk; }
+    bool hasLoop() const override { return facts.hasLoop; }
+    std::int64_t getLoopStart() const override { return facts.loopStart; }
+    std::int64_t getLoopEnd() const override { return facts.loopEnd; }
+    std::uint8_t getRootKey() const override { return facts.rootKey; }
+
+private:
+    /** Reads whole frames of raw data at the read position, never past the data
+        chunk; returns how many arrived. */
+    std::int64_t readRaw (void* destination, std::int64_t frames);
+    std::int64_t framesPerPiece() const;
+
+    std::FILE* file = nullptr;
+    MWaveFacts facts;
+    bool openFlag = false;
+    bool layoutKnown = false;
+    std::int64_t readFrame = 0; // the frame the stream stands at
+    std::string path;
+};

@@ -1,0 +1,66 @@
+// Builds RIFF/WAVE files byte by byte for tests: well-formed ones from float
+// samples, and hostile ones with any field value, chunk order or declared size.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qsp::test
+{
+using Bytes = std::vector<std::uint8_t>;
+
+/** One chunk: a 4-character id and its body. The size field is the body's size
+    unless declaredSize says otherwise; an odd body is followed by a pad byte. */
+struct WavChunk
+{
+    std::string id;
+    Bytes body;
+    std::optional<std::uint32_t> declaredSize;
+};
+
+/** One loop record of a "smpl" chunk (frame indices as stored). */
+struct WavLoop
+{
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+};
+
+/** A WAV file described by its content. */
+struct WavSpec
+{
+    int bits = 16;
+    int channels = 2;
+    int sampleRate = 44100;
+    std::vector<float> samples;             // interleaved, full scale +-1
+    std::optional<std::uint32_t> unityNote; // a "smpl" chunk is written when set or when loops exist
+    std::vector<WavLoop> loops;
+    std::vector<WavChunk> extraChunks;      // placed between "fmt "/"smpl" and "data"
+};
+
+/** Little-endian integer PCM of 8, 16, 24 or 32 bits: each value x 2^(bits-1), rounded
+    and clamped; 8-bit data is unsigned (offset 128). */
+Bytes pcmBytes (const std::vector<float>& samples, int bits);
+
+/** A "fmt " body with the given fields, valid or not. */
+Bytes fmtBody (std::uint16_t formatTag, std::uint16_t channels, std::uint32_t sampleRate,
+               std::uint16_t blockAlignment, std::uint16_t bits);
+
+/** A "smpl" body: the unity note, then the loop count (the number of loops unless
+    loopCountField says otherwise) and the loop records. */
+Bytes smplBody (std::uint32_t unityNote, const std::vector<WavLoop>& loops,
+                std::optional<std::int32_t> loopCountField = std::nullopt);
+
+/** The chunks of a spec in file order: "fmt ", optional "smpl", extras, "data". */
+std::vector<WavChunk> wavChunks (const WavSpec& spec);
+
+/** "RIFF", the size (the true one unless riffSize is given), "WAVE" and the chunks. */
+Bytes riffWave (const std::vector<WavChunk>& chunks, std::optional<std::uint32_t> riffSize = std::nullopt);
+
+/** The whole file of a spec. */
+Bytes makeWav (const WavSpec& spec);
+
+/** Interleaved samples of a sine at the given frequency, the same on every channel. */
+std::vector<float> sineSamples (int frames, int channels, double cyclesPerFrame, float amplitude = 0.5f);
+} // namespace qsp::test

@@ -80,12 +80,12 @@ std::vector<WavChunk> wavChunks (const WavSpec& spec)
 {
     const auto blockAlignment = (std::uint16_t) (spec.channels * (spec.bits / 8));
     std::vector<WavChunk> chunks;
-    chunks.push_back ({ "fmt ", fmtBody (1, (std::uint16_t) spec.channels, (std::uint32_t) spec.sampleRate,
-                                        blockAlignment, (std::uint16_t) spec.bits), std::nullopt });
+    chunks.emplace_back ("fmt ", fmtBody (1, (std::uint16_t) spec.channels, (std::uint32_t) spec.sampleRate,
+                                         blockAlignment, (std::uint16_t) spec.bits));
     if (spec.unityNote || ! spec.loops.empty())
-        chunks.push_back ({ "smpl", smplBody (spec.unityNote.value_or (60), spec.loops), std::nullopt });
+        chunks.emplace_back ("smpl", smplBody (spec.unityNote.value_or (60), spec.loops));
     chunks.insert (chunks.end(), spec.extraChunks.begin(), spec.extraChunks.end());
-    chunks.push_back ({ "data", pcmBytes (spec.samples, spec.bits), std::nullopt });
+    chunks.emplace_back ("data", pcmBytes (spec.samples, spec.bits));
     return chunks;
 }
 

@@ -15,6 +15,11 @@ using Bytes = std::vector<std::uint8_t>;
     unless declaredSize says otherwise; an odd body is followed by a pad byte. */
 struct WavChunk
 {
+    WavChunk (std::string chunkId, Bytes chunkBody, std::optional<std::uint32_t> sizeField = std::nullopt)
+        : id (std::move (chunkId)), body (std::move (chunkBody)), declaredSize (sizeField)
+    {
+    }
+
     std::string id;
     Bytes body;
     std::optional<std::uint32_t> declaredSize;
@@ -27,9 +32,14 @@ struct WavLoop
     std::uint32_t end = 0;
 };
 
-/** A WAV file described by its content. */
+/** A WAV file described by its content; the optional parts are set by name. */
 struct WavSpec
 {
+    WavSpec (int bitsPerSample, int channelCount, std::vector<float> interleaved, int rate = 44100)
+        : bits (bitsPerSample), channels (channelCount), sampleRate (rate), samples (std::move (interleaved))
+    {
+    }
+
     int bits = 16;
     int channels = 2;
     int sampleRate = 44100;

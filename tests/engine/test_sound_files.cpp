@@ -78,6 +78,14 @@ struct CaseName
 };
 } // namespace
 
+/** Shows a table's case by its name in test listings and failures. */
+template <typename Case>
+    requires requires (const Case& c) { std::string (c.name); }
+void PrintTo (const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 //==============================================================================
 // Sample conversions: the stored values are written exactly by the fixture, the
 // expectations are the conversion rules applied by hand.
@@ -358,6 +366,8 @@ INSTANTIATE_TEST_SUITE_P (
         WalkCase { "OddChunksOfAnyIdArePadded",
                    { filler ("LIST", 1), stereo16Format(), filler ("junk", 3), filler ("bext", 5), walkData() },
                    {}, walkFrames, 48000, 2 },
+        WalkCase { "ZeroAlignmentIsComputed", { WavChunk ("fmt ", fmtBody (1, 2, 48000, 0, 16)), walkData() }, {}, walkFrames,
+                   48000, 2 },
         WalkCase { "CueChunkIsSkipped", { stereo16Format(), cueChunk(), walkData() }, {}, walkFrames, 48000, 2 },
         WalkCase { "ThousandsOfEmptyChunks", manyEmptyChunks(), {}, walkFrames, 48000, 2 },
         // A RIFF size of 4 holds nothing but "WAVE": construction defaults.
@@ -369,8 +379,8 @@ INSTANTIATE_TEST_SUITE_P (
         // A chunk reaching past the end of the file ends the walk: no data found.
         WalkCase { "ChunkSizePastTheEnd", { stereo16Format(), filler ("LIST", 8, 0xFFFFFFFFu), walkData() }, 0xFFFFFFFFu,
                    0, 48000, 2 },
-        // A size that would wrap a 32-bit position back to the file start.
-        WalkCase { "ChunkSizeWrapping", { stereo16Format(), filler ("LIST", 8, 0xFFFFFFE4u), walkData() }, 0xFFFFFFFFu,
+        // A size that would bring a 32-bit position back to the same chunk.
+        WalkCase { "ChunkSizeWrapping", { stereo16Format(), filler ("LIST", 8, 0xFFFFFFF8u), walkData() }, 0xFFFFFFFFu,
                    0, 48000, 2 },
         // The walk ends at the RIFF size even when more chunks follow.
         WalkCase { "RiffSizeEndsTheWalk", { stereo16Format(), filler ("LIST", 4), walkData() }, 4 + 24 + 12, 0, 48000, 2 }),
@@ -657,11 +667,11 @@ struct RecordStream
 
     explicit RecordStream (const Bytes& record, std::size_t bytesAfter = 64)
     {
+        Bytes bytes ((std::size_t) recordOffset, 0xEE);
+        bytes.insert (bytes.end(), record.begin(), record.end());
+        bytes.insert (bytes.end(), bytesAfter, 0x77);
         file = std::tmpfile();
-        const Bytes before ((std::size_t) recordOffset, 0xEE), after (bytesAfter, 0x77);
-        std::fwrite (before.data(), 1, before.size(), file);
-        std::fwrite (record.data(), 1, record.size(), file);
-        std::fwrite (after.data(), 1, after.size(), file);
+        std::fwrite (bytes.data(), 1, bytes.size(), file);
         std::fflush (file);
     }
     ~RecordStream() { std::fclose (file); }
@@ -970,6 +980,11 @@ struct FileNameCase
     qsp::PathStyle style;
     std::optional<std::string> name;
 };
+
+void PrintTo (const FileNameCase& c, std::ostream* out)
+{
+    *out << c.path << (c.style == qsp::PathStyle::windows ? " (Windows)" : " (POSIX)");
+}
 
 class SoundFileName : public ::testing::TestWithParam<FileNameCase>
 {

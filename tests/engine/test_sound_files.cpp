@@ -17,7 +17,7 @@
 #include <thread>
 #include <type_traits>
 
-using namespace qsp::test;
+using namespace qsptest;
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace qsp::test
+namespace qsptest
 {
 namespace
 {
@@ -37,4 +37,4 @@ Bytes floatBytes (const std::vector<float>& samples)
     }
     return out;
 }
-} // namespace qsp::test
+} // namespace qsptest

@@ -4,7 +4,7 @@
 
 #include "support/WavFixture.h"
 
-namespace qsp::test
+namespace qsptest
 {
 /** The 24-byte record header with the given fields (reserved bytes zero), then data. */
 Bytes embeddedRecord (std::int32_t format, std::int32_t sampleRate, std::int32_t channels,
@@ -12,4 +12,4 @@ Bytes embeddedRecord (std::int32_t format, std::int32_t sampleRate, std::int32_t
 
 /** Little-endian 32-bit IEEE floats. */
 Bytes floatBytes (const std::vector<float>& samples);
-} // namespace qsp::test
+} // namespace qsptest

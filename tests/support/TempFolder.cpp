@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-namespace qsp::test
+namespace qsptest
 {
 namespace
 {
@@ -57,4 +57,4 @@ std::string utf8Path (const std::filesystem::path& path)
     const auto text = path.u8string();
     return std::string (text.begin(), text.end());
 }
-} // namespace qsp::test
+} // namespace qsptest

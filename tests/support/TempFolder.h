@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qsp::test
+namespace qsptest
 {
 class TempFolder
 {
@@ -34,4 +34,4 @@ private:
 
 /** A path as the UTF-8 text the engine takes. */
 std::string utf8Path (const std::filesystem::path& path);
-} // namespace qsp::test
+} // namespace qsptest

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace qsp::test
+namespace qsptest
 {
 namespace
 {
@@ -125,4 +125,4 @@ std::vector<float> sineSamples (int frames, int channels, double cyclesPerFrame,
     }
     return samples;
 }
-} // namespace qsp::test
+} // namespace qsptest

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qsp::test
+namespace qsptest
 {
 using Bytes = std::vector<std::uint8_t>;
 
@@ -73,4 +73,4 @@ Bytes makeWav (const WavSpec& spec);
 
 /** Interleaved samples of a sine at the given frequency, the same on every channel. */
 std::vector<float> sineSamples (int frames, int channels, double cyclesPerFrame, float amplitude = 0.5f);
-} // namespace qsp::test
+} // namespace qsptest

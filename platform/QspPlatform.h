@@ -45,7 +45,7 @@ bool raiseOpenFileLimit (int atLeast);
 /** Opens a file by its UTF-8 path (through the wide-character name on Windows). */
 std::FILE* openFileUtf8 (const std::string& utf8Path, const char* mode);
 
-/** Positions a stream at an absolute byte offset beyond the 2 GiB reach of fseek;
+/** Positions a stream at an absolute 64-bit byte offset (fseek takes a 32-bit long on Windows);
     false when the offset is negative or the stream refuses it. */
 bool seekFile (std::FILE* file, std::int64_t offset);
 

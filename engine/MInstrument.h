@@ -53,6 +53,16 @@ public:
     MGroup* addGroup (const std::string& groupName);
     void allocateVoices();
 
+    /** Reads an instrument file (UTF-8 path) into the model; loading thread, with
+        audio processing suspended. */
+    bool load (const std::string& path);
+    /** Reads the start of an instrument file: sets text to its name (which 0) or
+        vendor (which non-zero) and returns its panel colour; 0 on failure. */
+    int32_t peekHeader (const std::string& path, std::string& text, int which) const;
+    /** Closes the sound files of samples not read for a second while more than
+        1000 WAV files are open. Loading thread. */
+    void closeIdleSampleFiles();
+
     int groupCount() const { return (int) groups.size(); }
     MGroup* groupAt (int index) const;
     MGroup* currentGroup() const { return current.load (std::memory_order_relaxed); }
@@ -143,6 +153,10 @@ public:
     float sampleRate = 44100.0f;
 
 private:
+    /** Handles the events due at this sample (all remaining ones at the last sample). */
+    void processEvents (int sampleIndex, bool lastSample);
+    void handleEvent (const EngineEvent& event);
+
     void applyParameters();
     void drainQueues();
     void applyChange (const EngineChange& change);

@@ -3,6 +3,7 @@
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MRelaxed.h"
+#include "sound/MSoundFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,12 @@
 #include "engine/MParameterBlocks.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
 #include <vector>
+
+class MSoundFile;
 
 class MInstrument;
 class MGroup;
@@ -18,6 +23,22 @@ public:
 
     MSample (const MSample&) = delete;
     MSample& operator= (const MSample&) = delete;
+
+    /** Opens the sound: a WAV file at path, or (with a stream) the embedded record at
+        offset in the open instrument file. Seeds frames, loop and root key, then
+        preloads (streaming) or loads the whole sample. Loading thread. */
+    bool open (const std::string& path, std::FILE* stream, int64_t offset);
+    /** After the stored parameter block was read: limits frames and loop to the
+        sound, preloads again and reads the audio before the loop for crossfades. */
+    void finalize();
+    /** Streaming: the first streamFrames frames from startFrame, loop unrolled. */
+    void preload();
+    /** Memory mode: every frame of the sound. */
+    void loadWhole();
+    /** Writes streamFrames frames from frame p into buffer (two-channel frames of
+        the instrument's width), unrolling and crossfading the loop; returns the
+        frame that follows. Streaming or loading thread. */
+    uint64_t fill (uint64_t p, void* buffer);
 
     /** Recomputes envelope coefficients, sustain level, volume and pan gains from the
         sample's and its group's blocks at the instrument's sample rate. */
@@ -36,7 +57,12 @@ public:
     MInstrument* instrument;
     MGroup* group = nullptr;
 
+    std::unique_ptr<MSoundFile> sound;
     bool loaded = false;
+    double lastAccessMs = 0.0;
+    /** Two-channel audio just before loopStart, for streamed loop crossfades; only
+        allocated while loopCrossfade is on. */
+    std::vector<float> preLoop;
     bool mono = false;
     bool streaming = false;
     bool sixteenBit = true;

@@ -4,6 +4,7 @@
 
 #include "engine/MInstrument.h"
 #include "processor/CMeterLevels.h"
+#include "processor/CUserDialogs.h"
 #include "gui/CLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -55,6 +56,9 @@ public:
     // Library and loading ---------------------------------------------------------
     void scanInstrumentFolders (const juce::String& folders);
     void loadInstrument (int index, juce::String path, juce::MemoryBlock enginePart, bool applyToRequestedInstrument);
+
+    /** The dialogs this instance shows; tests put their own in place. */
+    CUserDialogs* dialogs = &CUserDialogs::native();
 
     /** The settings key of the library folder list. */
     juce::String libraryKey() const { return vendorName + ":" + pluginName + ".instruments"; }

@@ -1,6 +1,7 @@
 #include "engine/MInstrument.h"
 
 #include "engine/MConversions.h"
+#include "engine/MDSVoice.h"
 #include "engine/MDefaultLayout.h"
 #include "engine/MEngineThreads.h"
 #include "engine/MRelaxed.h"
@@ -124,17 +125,22 @@ MGroup* MInstrument::addGroup (const std::string& groupName)
 
 void MInstrument::allocateVoices()
 {
+    const qsp::ScopedLock lock (streamMutex);
     for (auto& voice : voices)
         voice->stopNow();
     voiceTable.clear();
     voices.clear();
 
     const int count = std::max (0, (int) params.polyphony);
+    const bool streamingVoices = params.diskStreaming != 0;
     voices.reserve ((size_t) count);
     voiceTable.reserve ((size_t) count);
     for (int i = 0; i < count; ++i)
     {
-        voices.push_back (std::make_unique<MVoice> (*this));
+        if (streamingVoices)
+            voices.push_back (std::make_unique<MDSVoice> (*this, params.streamBufferFrames, params.sixteenBit != 0));
+        else
+            voices.push_back (std::make_unique<MVoice> (*this));
         voiceTable.push_back (voices.back().get());
     }
 }
@@ -338,19 +344,6 @@ void MInstrument::applyChange (const EngineChange& change)
     }
 }
 
-void MInstrument::render (float* const* channels, int numChannels, int numSamples)
-{
-    for (int c = 0; c < numChannels; ++c)
-        std::fill (channels[c], channels[c] + std::max (0, numSamples), 0.0f);
-
-    if (suspended || numSamples < 1)
-        return;
-
-    drainQueues();
-    applyPendingUpdates();
-    dueEvents.clear();
-}
-
 void MInstrument::releaseVoices (bool heldOnly, bool fast)
 {
     if (suspended)
@@ -364,8 +357,4 @@ void MInstrument::setBendValue (float value)
 {
     bendValue = value;
     bendTargetRatio = MConversions::semitonesToRatio ((float) bendRangeSemitones * value);
-}
-
-void MInstrument::serviceStreams()
-{
 }

@@ -138,6 +138,13 @@ public:
         The audio thread never takes it (it does not run while the list changes). */
     qsp::Mutex modelMutex;
 
+    /** Held by the streaming thread for a whole service pass and by the owner
+        thread while it rebuilds the voices. */
+    qsp::Mutex streamMutex;
+    /** Offline rendering: a streaming voice waits for its refill instead of
+        missing it, so renders repeat exactly. */
+    std::atomic<bool> waitForRefills { false };
+
     MLFO lfo;
     MFilterSection filterLeft, filterRight;
     MEffectRack effects;
@@ -158,6 +165,7 @@ private:
     void handleEvent (const EngineEvent& event);
 
     void applyParameters();
+    void renderSample (float* const* channels, int numChannels, int i);
     void drainQueues();
     void applyChange (const EngineChange& change);
 

@@ -10,9 +10,8 @@
 #include <string>
 #include <vector>
 
-class MSoundFile;
-
 class MInstrument;
+class MSoundFile;
 class MGroup;
 
 class MSample
@@ -35,10 +34,13 @@ public:
     void preload();
     /** Memory mode: every frame of the sound. */
     void loadWhole();
-    /** Writes streamFrames frames from frame p into buffer (two-channel frames of
-        the instrument's width), unrolling and crossfading the loop; returns the
+    /** Writes streamFrames frames from frame p into buffer (frames of the sound's
+        channel count at the instrument's width), unrolling and crossfading the loop; returns the
         frame that follows. Streaming or loading thread. */
     uint64_t fill (uint64_t p, void* buffer);
+
+    /** As fill, for an explicit number of frames. */
+    uint64_t fillFrames (uint64_t p, void* buffer, uint64_t frames);
 
     /** Recomputes envelope coefficients, sustain level, volume and pan gains from the
         sample's and its group's blocks at the instrument's sample rate. */
@@ -73,6 +75,8 @@ public:
     std::vector<float> floatData;
     int channelCount = 2;
     int64_t framesInMemory = 0;
+    /** The frame a stream continues from after the preload. */
+    uint64_t preloadNextFrame = 0;
     float sourceSampleRate = 44100.0f;
 
     /** Reads frame index of the in-memory data, limited to the last frame held. */
@@ -97,4 +101,8 @@ public:
             right = channelCount > 1 ? floatData[base + 1] : left;
         }
     }
+
+private:
+    uint64_t readInto (void* buffer, uint64_t offset, uint64_t count);
+    void crossfade (void* buffer, uint64_t offset, uint64_t count, uint64_t crossfadeFrames);
 };

@@ -6,6 +6,7 @@
 #include "engine/MRelaxed.h"
 #include "engine/MSample.h"
 
+#include <algorithm>
 #include <cmath>
 
 using qsp::relaxedLoad;
@@ -107,7 +108,7 @@ void MVoice::updateIncrement()
     float ratio = instrument.bendRatio * glideRatio;
     if (relaxedLoad (instrument.params.lfoTarget) == 1)
         ratio *= MConversions::semitonesToRatio (instrument.lfo.output * relaxedLoad (instrument.params.lfoDepth));
-    increment = (double) ((float) baseRatio * ratio);
+    increment = std::min ((double) ((float) baseRatio * ratio), incrementLimit);
 }
 
 bool MVoice::renderFrame (float& left, float& right)

@@ -38,8 +38,8 @@ public:
     bool matchesPending (int n, int ch) const;
     bool isPending() const { return pending; }
 
-    /** Stops at once without release and drops a waiting start. */
-    void stopNow();
+    /** Stops at once without release and drops a waiting start. Owner thread. */
+    virtual void stopNow();
 
     void stepEnvelope();
     virtual void interpolate (double position, float& left, float& right);
@@ -69,4 +69,6 @@ protected:
     float velocityGain = 1.0f;
     float glideRatio = 1.0f, glideTarget = 1.0f, glideStep = 0.0f, glideTimeMs = 0.0f;
     float previousLeft = 0.0f, previousRight = 0.0f;
+    /** Streaming voices limit how far one output sample may move through the sample. */
+    double incrementLimit = 1.0e300;
 };

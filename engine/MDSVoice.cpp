@@ -1,0 +1,216 @@
+#include "engine/MDSVoice.h"
+
+#include "engine/MEngineThreads.h"
+#include "engine/MInstrument.h"
+#include "engine/MSample.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+MDSVoice::MDSVoice (MInstrument& owner, int streamFrames, bool sixteenBitData)
+    : MVoice (owner), capacityFrames (std::max (4, streamFrames)), sixteenBitBuffers (sixteenBitData)
+{
+    for (int b = 0; b < 2; ++b)
+    {
+        if (sixteenBitBuffers)
+            intBuffers[b].assign ((size_t) capacityFrames * 2, 0);
+        else
+            floatBuffers[b].assign ((size_t) capacityFrames * 2, 0.0f);
+    }
+    incrementLimit = maximumIncrement();
+}
+
+MDSVoice::~MDSVoice()
+{
+    stopNow();
+}
+
+bool MDSVoice::start (MSample* s, int n, int velocity, int ch)
+{
+    if (s == nullptr)
+        return false;
+
+    const bool fresh = ! pending && ! active;
+    if (fresh)
+    {
+        bufferFrames = capacityFrames;
+        ringPosition = 0.0;
+        currentSegment = -1;
+        currentBuffer = -1;
+        ++generation;
+        sessionSample.store (s, std::memory_order_relaxed);
+        sessionFirstFrame.store (s->preloadNextFrame, std::memory_order_relaxed);
+        requests.store (pack (generation, 0), std::memory_order_release);
+    }
+
+    const bool started = MVoice::start (s, n, velocity, ch);
+    if (fresh)
+        MEngineThreads::requestRefill();
+    return started;
+}
+
+void MDSVoice::interpolate (double, float& left, float& right)
+{
+    const int64_t b = capacityFrames;
+    const int64_t whole = (int64_t) ringPosition;
+    const int64_t i = whole % b;
+    const float x = (float) (ringPosition - (double) whole);
+
+    if (x == 0.0f)
+    {
+        frameAt (i, left, right, false);
+    }
+    else
+    {
+        float lm1, rm1, l0, r0, l1, r1, l2, r2;
+        if (i == 0)
+        {
+            lm1 = previousLeft;
+            rm1 = previousRight;
+        }
+        else
+        {
+            frameAt (i - 1, lm1, rm1, false);
+        }
+        frameAt (i, l0, r0, false);
+        if (i == b - 1)
+        {
+            frameAt (0, l1, r1, true);
+            frameAt (1, l2, r2, true);
+        }
+        else
+        {
+            frameAt (i + 1, l1, r1, false);
+            if (i == b - 2)
+                frameAt (0, l2, r2, true);
+            else
+                frameAt (i + 2, l2, r2, false);
+        }
+        left = interpolateKernel (x, lm1, l0, l1, l2);
+        right = mono ? left : interpolateKernel (x, rm1, r0, r1, r2);
+    }
+
+    ringPosition += increment;
+    if (ringPosition >= (double) b)
+    {
+        const int64_t segment = (int64_t) ((ringPosition - (double) b) / (double) b);
+        if (segment != currentSegment)
+        {
+            frameAt (b - 1, previousLeft, previousRight, false);
+            if (currentSegment >= 0)
+            {
+                requests.fetch_add (1, std::memory_order_release);
+                MEngineThreads::requestRefill();
+            }
+            enterSegment (segment);
+        }
+    }
+}
+
+void MDSVoice::enterSegment (int64_t segment)
+{
+    currentSegment = segment;
+    currentBuffer = (int) (segment % 2);
+}
+
+void MDSVoice::frameAt (int64_t index, float& left, float& right, bool fromNextBuffer)
+{
+    const int64_t segment = fromNextBuffer ? currentSegment + 1 : currentSegment;
+    if (segment < 0)
+    {
+        currentSample->frameAt (index, left, right);
+        return;
+    }
+
+    const auto isReady = [this, segment]
+    {
+        const uint64_t done = completed.load (std::memory_order_acquire);
+        return (uint32_t) (done >> 32) == generation && (int64_t) (uint32_t) done >= segment + 1;
+    };
+
+    if (! isReady())
+    {
+        if (instrument.waitForRefills.load (std::memory_order_relaxed))
+        {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+            while (! isReady() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+        }
+        if (! isReady())
+        {
+            deadlineMisses.fetch_add (1, std::memory_order_relaxed);
+            left = right = 0.0f;
+            return;
+        }
+    }
+
+    readBufferFrame ((int) (segment % 2), std::clamp<int64_t> (index, 0, capacityFrames - 1), left, right);
+}
+
+void MDSVoice::readBufferFrame (int buffer, int64_t index, float& left, float& right) const
+{
+    const int channels = currentSample->channelCount;
+    const size_t base = (size_t) index * (size_t) channels;
+    if (sixteenBitBuffers)
+    {
+        const auto& data = intBuffers[buffer];
+        left = (float) data[base] * (1.0f / 32768.0f);
+        right = channels > 1 ? (float) data[base + 1] * (1.0f / 32768.0f) : left;
+    }
+    else
+    {
+        const auto& data = floatBuffers[buffer];
+        left = data[base];
+        right = channels > 1 ? data[base + 1] : left;
+    }
+}
+
+void MDSVoice::stopNow()
+{
+    const qsp::ScopedLock lock (mutex);
+    MVoice::stopNow();
+    ++generation;
+    sessionSample.store (nullptr, std::memory_order_relaxed);
+    requests.store (pack (generation, 0), std::memory_order_release);
+    servedSample = nullptr;
+}
+
+void MDSVoice::serviceRefills()
+{
+    const qsp::ScopedLock lock (mutex);
+
+    const auto fillBuffer = [this] (int buffer)
+    {
+        void* target = sixteenBitBuffers ? (void*) intBuffers[buffer].data() : (void*) floatBuffers[buffer].data();
+        nextFrame = servedSample->fillFrames (nextFrame, target, (uint64_t) capacityFrames);
+        ++completedFills;
+        completed.store (pack (servedGeneration, completedFills), std::memory_order_release);
+    };
+
+    uint64_t request = requests.load (std::memory_order_acquire);
+    if ((uint32_t) (request >> 32) != servedGeneration)
+    {
+        servedGeneration = (uint32_t) (request >> 32);
+        servedSample = sessionSample.load (std::memory_order_relaxed);
+        nextFrame = sessionFirstFrame.load (std::memory_order_relaxed);
+        servedRefills = 0;
+        completedFills = 0;
+        if (servedSample == nullptr || servedSample->sixteenBit != sixteenBitBuffers)
+        {
+            servedSample = nullptr;
+            return;
+        }
+        fillBuffer (0);
+        fillBuffer (1);
+    }
+
+    while (servedSample != nullptr)
+    {
+        request = requests.load (std::memory_order_acquire);
+        if ((uint32_t) (request >> 32) != servedGeneration || servedRefills >= (uint32_t) request)
+            return;
+        fillBuffer ((int) (servedRefills % 2));
+        ++servedRefills;
+    }
+}

@@ -1,0 +1,76 @@
+// A voice that streams its sample from disk: it reads the sample's preload, then
+// two buffers that the process-wide streaming thread refills in turn.
+//
+// Hand-over between the audio thread and the streaming thread, without the audio
+// thread ever waiting:
+//  - a fresh start publishes a new stream session (sample, first frame to stream)
+//    under a generation number; the streaming thread fills both buffers for it;
+//  - leaving a buffer counts one more refill request (atomically, so a second
+//    request made before the first was served is never lost); the streaming
+//    thread serves them in order, each into the buffer the voice has just left;
+//  - after each fill the streaming thread publishes how many fills of the session
+//    are complete; the audio thread reads a buffer only after that count shows
+//    its fill, and counts a deadline miss otherwise.
+// The voice mutex is taken only by the streaming thread (for a refill) and by the
+// owner thread in stopNow(), so once stopNow() returns no refill can touch the
+// voice's sample: that is what keeps refills away from samples being destroyed.
+#pragma once
+
+#include "engine/MVoice.h"
+#include "platform/QspPlatform.h"
+
+#include <atomic>
+#include <vector>
+
+class MDSVoice : public MVoice
+{
+public:
+    MDSVoice (MInstrument& owner, int streamFrames, bool sixteenBitBuffers);
+    ~MDSVoice() override;
+
+    bool start (MSample* s, int n, int velocity, int ch) override;
+    void interpolate (double position, float& left, float& right) override;
+    void frameAt (int64_t index, float& left, float& right, bool fromNextBuffer) override;
+    void stopNow() override;
+
+    /** Streaming thread: serves the voice's outstanding fills. */
+    void serviceRefills();
+
+    /** The largest increment the ring can serve: one buffer must never be skipped. */
+    double maximumIncrement() const { return capacityFrames / 4.0; }
+    int capacity() const { return capacityFrames; }
+
+    /** Reads of a buffer whose fill had not completed yet, over the voice's life. */
+    std::atomic<uint32_t> deadlineMisses { 0 };
+
+private:
+    static uint64_t pack (uint32_t generation, uint32_t count) { return ((uint64_t) generation << 32) | count; }
+    void enterSegment (int64_t segment);
+    void readBufferFrame (int buffer, int64_t index, float& left, float& right) const;
+
+    const int capacityFrames;
+    const bool sixteenBitBuffers;
+    std::vector<int16_t> intBuffers[2];
+    std::vector<float> floatBuffers[2];
+
+    // Audio thread.
+    double ringPosition = 0.0;
+    int64_t currentSegment = -1; // -1: the preload; segment s lives in buffer s % 2
+    int currentBuffer = -1;
+    uint32_t generation = 0;
+
+    // Published by the audio thread, read by the streaming thread.
+    std::atomic<MSample*> sessionSample { nullptr };
+    std::atomic<uint64_t> sessionFirstFrame { 0 };
+    std::atomic<uint64_t> requests { 0 };  // generation << 32 | refills requested
+    // Published by the streaming thread.
+    std::atomic<uint64_t> completed { 0 }; // generation << 32 | fills completed
+
+    // Streaming thread, under the mutex.
+    qsp::Mutex mutex;
+    uint32_t servedGeneration = 0;
+    uint32_t servedRefills = 0;
+    uint32_t completedFills = 0;
+    uint64_t nextFrame = 0;
+    MSample* servedSample = nullptr;
+};

@@ -1,0 +1,45 @@
+// The instrument's side of disk streaming: serving its voices' refills on the
+// streaming thread, and keeping the number of open sample files down.
+#include "engine/MInstrument.h"
+
+#include "engine/MDSVoice.h"
+#include "engine/MRelaxed.h"
+#include "engine/MSample.h"
+#include "sound/MSoundFile.h"
+#include "sound/MWaveFile.h"
+
+#include <cmath>
+
+void MInstrument::serviceStreams()
+{
+    if (suspended || qsp::relaxedLoad (params.diskStreaming) == 0)
+        return;
+
+    const qsp::ScopedLock lock (streamMutex);
+    for (auto& voice : voices)
+        if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()))
+            streamingVoice->serviceRefills();
+}
+
+void MInstrument::closeIdleSampleFiles()
+{
+    if (params.diskStreaming == 0 || openWaveFileCount.load() <= 1000)
+        return;
+
+    int excess = openWaveFileCount.load() - 1000;
+    const double now = nowMs();
+    for (auto& group : groups)
+    {
+        for (auto& sample : group->samples)
+        {
+            auto* sound = sample->sound.get();
+            if (sound != nullptr && sound->isOpen() && std::abs (qsp::relaxedLoad (sample->lastAccessMs) - now) > 1000.0)
+            {
+                sound->close();
+                --excess;
+            }
+            if (excess <= 0)
+                break;
+        }
+    }
+}

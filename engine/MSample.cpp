@@ -8,7 +8,13 @@
 #include <algorithm>
 #include <cmath>
 
-MSample::MSample (MInstrument& owner) : instrument (&owner) {}
+MSample::MSample (MInstrument& owner)
+    : instrument (&owner),
+      streaming (owner.params.diskStreaming != 0),
+      sixteenBit (owner.params.sixteenBit != 0),
+      streamFrames (owner.params.streamBufferFrames)
+{
+}
 
 MSample::~MSample() = default;
 

@@ -1,11 +1,144 @@
 #include "effects/MEffectRack.h"
 
-// Placeholder chain until the effect stages exist: every stage is off.
+#include "effects/MNoteDivision.h"
+#include "engine/MRelaxed.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double kMinSampleRate = 1000.0;
+constexpr double kMaxSampleRate = 1.0e6;
+} // namespace
+
 MEffectRack::MEffectRack() = default;
 MEffectRack::~MEffectRack() = default;
 
-void MEffectRack::configure (MInstrumentParams&) {}
-void MEffectRack::prepare (double) {}
-void MEffectRack::setTempo (float, int32_t) {}
-void MEffectRack::processSample (float&, float&) {}
-void MEffectRack::processBlock (float*, float*, int) {}
+void MEffectRack::configure (MInstrumentParams& params)
+{
+    using qsp::relaxedLoad;
+
+    distortionOn = relaxedLoad (params.distortionOn) != 0;
+    delayOn = relaxedLoad (params.delayOn) != 0;
+    chorusOn = relaxedLoad (params.chorusOn) != 0;
+    reverbOn = relaxedLoad (params.reverbOn) != 0;
+
+    juce::Reverb::Parameters room;
+    room.roomSize = relaxedLoad (params.reverbSize);
+    room.damping = relaxedLoad (params.reverbDamping);
+    room.wetLevel = relaxedLoad (params.reverbMix);
+    room.width = relaxedLoad (params.reverbWidth);
+
+    if (const float send = relaxedLoad (params.reverbSend); ! reverbOn && send > 0.0f)
+    {
+        reverbOn = true;
+        room.wetLevel = send;
+        room.damping = 1.0f;
+        room.roomSize = 0.6f;
+        room.width = 0.7f;
+        qsp::relaxedStore (params.reverbMix, room.wetLevel);
+        qsp::relaxedStore (params.reverbDamping, room.damping);
+        qsp::relaxedStore (params.reverbSize, room.roomSize);
+        qsp::relaxedStore (params.reverbWidth, room.width);
+    }
+
+    if (distortionOn)
+    {
+        const float drive = relaxedLoad (params.distortionDrive);
+        const float gain = relaxedLoad (params.distortionGain);
+        const float mix = relaxedLoad (params.distortionMix);
+        for (auto* unit : { &driveLeft, &driveRight })
+        {
+            unit->setDrive (drive, sampleRate);
+            unit->setGainTarget (gain);
+            unit->setMixTarget (mix);
+        }
+    }
+
+    convolutionOn = relaxedLoad (params.convolutionOn) != 0;
+
+    if (delayOn)
+        configureDelay (params);
+
+    if (chorusOn)
+        chorus.configure (relaxedLoad (params.chorusFrequency), relaxedLoad (params.chorusMod), relaxedLoad (params.chorusMix));
+
+    if (reverbOn)
+    {
+        room.dryLevel = 1.0f - room.wetLevel;
+        room.freezeMode = 0.0f;
+        reverb.setParameters (room);
+    }
+}
+
+void MEffectRack::configureDelay (const MInstrumentParams& params) noexcept
+{
+    using qsp::relaxedLoad;
+
+    const float freeTime = relaxedLoad (params.delayTimeSec);
+    const int32_t sync[2] = { relaxedLoad (params.delaySyncLeft), relaxedLoad (params.delaySyncRight) };
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto division = noteDivisionSeconds (sync[channel], tempoBpm, beatUnit);
+        delay.setTime (channel, division ? static_cast<float> (*division) : freeTime, sampleRate);
+    }
+    delay.setFeedback (relaxedLoad (params.delayFeedback));
+    delay.setMixTarget (relaxedLoad (params.delayMix));
+}
+
+void MEffectRack::prepare (double newSampleRate)
+{
+    if (! (newSampleRate >= kMinSampleRate && newSampleRate <= kMaxSampleRate))
+        return;
+
+    sampleRate = newSampleRate;
+    reverb.setSampleRate (sampleRate);
+    chorus.prepare (sampleRate);
+    for (auto* unit : { &driveLeft, &driveRight, &convolutionLeft, &convolutionRight })
+        unit->prepare();
+    delay.prepare (sampleRate);
+    reverb.reset();
+}
+
+void MEffectRack::setTempo (float newTempoBpm, int32_t newBeatUnit) noexcept
+{
+    tempoBpm = newTempoBpm;
+    beatUnit = newBeatUnit;
+}
+
+void MEffectRack::processSample (float& left, float& right) noexcept
+{
+    processBlock (&left, &right, 1);
+}
+
+void MEffectRack::processBlock (float* left, float* right, int numFrames) noexcept
+{
+    // Stage by stage over the run: each stage depends only on its own past, so
+    // this equals the frame-by-frame order.
+    if (numFrames <= 0)
+        return;
+
+    if (distortionOn)
+        for (int n = 0; n < numFrames; ++n)
+        {
+            driveLeft.processDrive (left[n]);
+            driveRight.processDrive (right[n]);
+        }
+
+    if (convolutionOn)
+    {
+        convolutionLeft.processConvolution (left, numFrames);
+        convolutionRight.processConvolution (right, numFrames);
+    }
+
+    if (delayOn)
+        for (int n = 0; n < numFrames; ++n)
+            delay.process (left[n], right[n]);
+
+    if (chorusOn)
+        for (int n = 0; n < numFrames; ++n)
+            chorus.process (left[n], right[n]);
+
+    if (reverbOn)
+        reverb.processStereo (left, right, numFrames);
+}

@@ -12,9 +12,10 @@
 
 void MInstrument::serviceStreams()
 {
-    if (suspended || qsp::relaxedLoad (params.diskStreaming) == 0)
+    if (suspended)
         return;
 
+    // Memory voices have nothing to refill; the voice list only changes under the lock.
     const qsp::ScopedLock lock (streamMutex);
     for (auto& voice : voices)
         if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()))

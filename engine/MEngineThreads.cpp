@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -20,6 +21,7 @@ struct SharedState
     std::mutex lifecycleMutex; // serialises starting and stopping the thread
     std::unique_ptr<std::thread> thread;
     std::atomic<bool> stopRequested { false };
+    std::atomic<uint64_t> busyNanoseconds { 0 };
     qsp::CountingSemaphore refillSemaphore { 0, 999 };
 };
 
@@ -38,9 +40,15 @@ void streamingLoop()
         if (state.stopRequested.load())
             return;
 
-        const std::lock_guard<std::mutex> lock (state.clientsMutex);
-        for (auto* client : state.clients)
-            client->serviceStreams();
+        const auto started = std::chrono::steady_clock::now();
+        {
+            const std::lock_guard<std::mutex> lock (state.clientsMutex);
+            for (auto* client : state.clients)
+                client->serviceStreams();
+        }
+        const auto busy = std::chrono::steady_clock::now() - started;
+        state.busyNanoseconds.fetch_add ((uint64_t) std::chrono::duration_cast<std::chrono::nanoseconds> (busy).count(),
+                                         std::memory_order_relaxed);
     }
 }
 } // namespace
@@ -94,6 +102,11 @@ int liveClientCount()
     auto& state = shared();
     const std::lock_guard<std::mutex> lock (state.clientsMutex);
     return (int) state.clients.size();
+}
+
+uint64_t streamingBusyNanoseconds()
+{
+    return shared().busyNanoseconds.load (std::memory_order_relaxed);
 }
 
 bool streamingThreadRunning()

@@ -1,6 +1,8 @@
 // The process-wide streaming thread shared by every instrument in the process.
 #pragma once
 
+#include <cstdint>
+
 class QSEThreadClient;
 
 namespace MEngineThreads
@@ -14,6 +16,8 @@ void unregisterClient (QSEThreadClient* client);
 void requestRefill();
 /** Number of live instruments in the process. */
 int liveClientCount();
+/** Time the streaming thread has spent serving refills since the process started. */
+uint64_t streamingBusyNanoseconds();
 /** True while the streaming thread exists. */
 bool streamingThreadRunning();
 } // namespace MEngineThreads

@@ -1,0 +1,61 @@
+// Voice rendering cost: nanoseconds per voice-sample by interpolation, voice kind,
+// voice count and sample width. Streaming voices wait for their refills here, so
+// the figures are CPU cost of rendering, not of the disk.
+#include "support/EngineFixture.h"
+#include "support/QspTestSignals.h"
+#include "support/TempFolder.h"
+#include "support/WavFixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace qsptest;
+
+namespace
+{
+const std::string& noiseWav()
+{
+    static TempFolder folder;
+    static const std::string path = folder.write ("noise.wav", makeWav (WavSpec (16, 2, noise (2 * 400000, 1, 0.3f))));
+    return path;
+}
+
+void renderVoices (benchmark::State& state)
+{
+    const int interpolation = (int) state.range (0);
+    const bool streaming = state.range (1) != 0;
+    const int voiceCount = (int) state.range (2);
+    const bool sixteenBit = state.range (3) != 0;
+
+    MInstrument instrument;
+    setUp (instrument, { .streaming = streaming, .sixteenBit = sixteenBit, .polyphony = voiceCount });
+    instrument.params.interpolation = interpolation;
+    auto* sample = addWavSample (instrument, *instrument.groupAt (0), noiseWav(), [] (MSampleParams& p)
+    {
+        flatVoice (p);
+        p.loopMode = 2;
+        p.loopStart = 1000;
+        p.loopEnd = 399000;
+        p.gainDb = -30.0f;
+    });
+    for (int v = 0; v < voiceCount; ++v)
+        startVoice (instrument, sample, 48 + v % 24); // pitch ratios 0.5 to 1.9
+
+    constexpr int blockSize = 512;
+    std::vector<float> left (blockSize), right (blockSize);
+    float* channels[] = { left.data(), right.data() };
+    for (auto _ : state)
+    {
+        instrument.render (channels, 2, blockSize);
+        benchmark::DoNotOptimize (left.data());
+    }
+    state.SetItemsProcessed (state.iterations() * blockSize * voiceCount);
+    state.SetLabel (std::string (streaming ? "streaming " : "memory ") + (sixteenBit ? "16-bit" : "float"));
+}
+} // namespace
+
+BENCHMARK (renderVoices)
+    ->ArgNames ({ "interp", "stream", "voices", "int16" })
+    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 }, { 32, 64, 128, 256 }, { 1, 0 } })
+    ->Unit (benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ public:
     };
     Cell cell (int note, int velocity) const;
 
+    /** The sample the selection rule (round robin, random robin, total random)
+        picks for the note, or null. Audio thread. */
+    MSample* pickSample (int note, int velocity);
+    /** For a stack: the cell's samples one by one, then null (and the stack starts over). */
+    MSample* nextStackedSample (int note, int velocity);
+
     MGroupParams params {};
     std::string name;
     std::vector<std::unique_ptr<MSample>> samples;
@@ -50,6 +57,10 @@ public:
     MInstrument& instrument;
 
 private:
+    /** Inside the group's own key and velocity ranges. */
+    bool answers (int note, int velocity) const;
+    std::span<MSample* const> cellSamplesOf (int note, int velocity) const;
+
     // The 128 x 128 cells share one array: cell (n, v) is cellSamples[cellStart[i] .. cellEnd[i])
     // with i = n * 128 + v. A group without samples holds no map at all.
     std::vector<MSample*> cellSamples;

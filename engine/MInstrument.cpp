@@ -119,6 +119,8 @@ MGroup* MInstrument::addGroup (const std::string& groupName)
 {
     const qsp::ScopedLock lock (modelMutex);
     groups.push_back (std::make_unique<MGroup> (*this, groupName));
+    // Room for every group, so activation on the audio thread never allocates.
+    activeGroups.reserve (groups.size());
     current = groups.back().get();
     return groups.back().get();
 }

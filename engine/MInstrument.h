@@ -19,6 +19,7 @@
 #include "engine/MGroup.h"
 #include "engine/MLFO.h"
 #include "engine/MParameterBlocks.h"
+#include "engine/MRandom.h"
 #include "engine/MVoice.h"
 #include "engine/QSEDelegate.h"
 #include "engine/QSEThreadClient.h"
@@ -158,11 +159,23 @@ public:
     float panLeft = 1.0f, panRight = 1.0f;
     float masterGain = 1.0f, masterGainTarget = 1.0f;
     float sampleRate = 44100.0f;
+    /** Drawn from by the random selection rules; audio thread. */
+    MRandom random { qsp::millisecondClock(), this };
 
 private:
     /** Handles the events due at this sample (all remaining ones at the last sample). */
     void processEvents (int sampleIndex, bool lastSample);
     void handleEvent (const EngineEvent& event);
+    void updateGroupActivation (int type, int channel, int data1);
+    void setGroupActive (MGroup* group, bool shouldBeActive);
+    void triggerGroup (MGroup& group, int note, int velocity);
+    void startSample (MSample* sample, int note, int velocity, int channelTag);
+    void chokeVoices (int chokeGroup);
+    MVoice* findVoice();
+    int releaseTriggerVelocity (const MGroup& group, int note) const;
+    void releaseNote (int note, int channel);
+    void handleController (int controller, int value);
+    void setEveryGroupScale (float MGroupParams::*scale, float value);
 
     void applyParameters();
     void renderSample (float* const* channels, int numChannels, int i);

@@ -1,0 +1,99 @@
+#include "support/NoteRig.h"
+
+#include "support/WavFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qsptest
+{
+NoteRig::NoteRig (int polyphony) : engine (std::make_unique<MInstrument>())
+{
+    engine->params.diskStreaming = 0;
+    engine->params.polyphony = polyphony;
+    engine->allocateVoices();
+    engine->clear();
+}
+
+MGroup& NoteRig::addGroup (const std::function<void (MGroupParams&)>& setup)
+{
+    auto* group = engine->addGroup ("Group " + std::to_string (engine->groupCount()));
+    if (setup)
+        setup (group->params);
+    return *group;
+}
+
+MSample& NoteRig::addSample (MGroup& group, const TestSample& spec)
+{
+    std::vector<float> values ((size_t) spec.frames);
+    for (int i = 0; i < spec.frames; ++i)
+        values[(size_t) i] = spec.ramp ? (float) i / 32768.0f : spec.level;
+
+    WavSpec wav (16, 1, values);
+    wav.unityNote = (uint32_t) spec.rootKey;
+    const auto path = folder.write ("sample" + std::to_string (files++) + ".wav", makeWav (wav));
+
+    auto* sample = new MSample (*engine);
+    sample->streaming = engine->params.diskStreaming != 0;
+    sample->sixteenBit = engine->params.sixteenBit != 0;
+    sample->streamFrames = engine->params.streamBufferFrames;
+    EXPECT_TRUE (sample->open (path, nullptr, 0));
+
+    auto& p = sample->params;
+    p.lowKey = spec.lowKey;
+    p.highKey = spec.highKey;
+    p.lowVelocity = spec.lowVelocity;
+    p.highVelocity = spec.highVelocity;
+    p.rootKey = spec.rootKey;
+    p.loopMode = spec.loopMode;
+    p.loopStart = 0;
+    p.loopEnd = p.endFrame;
+    p.chokeGroup = spec.chokeGroup;
+    p.attackMs = spec.attackMs;
+    p.releaseMs = spec.releaseMs;
+    group.addSample (sample);
+    return *sample;
+}
+
+std::vector<float> NoteRig::render (int frames)
+{
+    std::vector<float> left ((size_t) frames), right ((size_t) frames);
+    float* channels[] = { left.data(), right.data() };
+    engine->render (channels, 2, frames);
+    return left;
+}
+
+std::vector<MVoice*> NoteRig::activeVoices() const
+{
+    std::vector<MVoice*> result;
+    for (auto* voice : engine->voiceTable)
+        if (voice->isActive())
+            result.push_back (voice);
+    return result;
+}
+
+std::vector<const MSample*> NoteRig::startedSince (double sinceMs) const
+{
+    std::vector<const MSample*> result;
+    for (auto* voice : engine->voiceTable)
+        if (voice->isActive() && ! voice->isReleasing() && voice->startTime() >= sinceMs)
+            result.push_back (voice->sample());
+    return result;
+}
+
+std::vector<const MSample*> NoteRig::play (int note, int velocity, int channel)
+{
+    const double before = engine->nowMs();
+    noteOn (note, velocity, 0, channel);
+    render (16);
+    return startedSince (before);
+}
+
+void NoteRig::silence()
+{
+    controller (120, 0);
+    for (int block = 0; block < 100 && ! activeVoices().empty(); ++block)
+        render (64);
+}
+} // namespace qsptest

@@ -103,8 +103,19 @@ public:
     // Streaming thread ---------------------------------------------------------
     void serviceStreams() override;
 
-    /** The engine's millisecond clock. */
-    double nowMs() const { return qsp::millisecondClock(); }
+    /** The engine's millisecond clock: the system's while playing live; while
+        rendering offline it follows the rendered samples, so renders repeat. */
+    double nowMs() const
+    {
+        if (offline.load (std::memory_order_relaxed))
+            return offlineClockMs + (double) offlineFrames.load (std::memory_order_relaxed) * 1000.0 / (double) sampleRate;
+        return qsp::millisecondClock();
+    }
+
+    /** Audio thread (or while rendering is stopped): switches between live and
+        offline rendering. Offline, the clock follows the rendered samples and
+        streaming voices wait for their refills instead of missing them. */
+    void setOffline (bool isOffline);
 
     // Model state ---------------------------------------------------------------
     MInstrumentParams params {};
@@ -145,6 +156,9 @@ public:
     /** Offline rendering: a streaming voice waits for its refill instead of
         missing it, so renders repeat exactly. */
     std::atomic<bool> waitForRefills { false };
+    std::atomic<bool> offline { false };
+    double offlineClockMs = 0.0;
+    std::atomic<uint64_t> offlineFrames { 0 };
 
     MLFO lfo;
     MFilterSection filterLeft, filterRight;

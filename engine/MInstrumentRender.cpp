@@ -39,6 +39,20 @@ void MInstrument::render (float* const* channels, int numChannels, int numSample
         processEvents (i, i == numSamples - 1);
         renderSample (channels, numChannels, i);
     }
+
+    if (offline.load (std::memory_order_relaxed))
+        offlineFrames.fetch_add ((uint64_t) numSamples, std::memory_order_relaxed);
+}
+
+void MInstrument::setOffline (bool isOffline)
+{
+    if (isOffline == offline.load (std::memory_order_relaxed))
+        return;
+    // Offline time starts from the live clock, so note times stay ordered.
+    offlineClockMs = qsp::millisecondClock();
+    offlineFrames.store (0, std::memory_order_relaxed);
+    waitForRefills.store (isOffline, std::memory_order_relaxed);
+    offline.store (isOffline, std::memory_order_relaxed);
 }
 
 void MInstrument::renderSample (float* const* channels, int numChannels, int i)

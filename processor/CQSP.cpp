@@ -62,6 +62,7 @@ void CQSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
 {
     const juce::ScopedNoDenormals noDenormals;
     const bool realtime = ! isNonRealtime();
+    instrument.setOffline (! realtime);
     auto* editor = realtime ? activeEditor() : nullptr;
 
     for (const auto metadata : midi)

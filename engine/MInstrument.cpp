@@ -102,6 +102,7 @@ void MInstrument::clear()
     current = nullptr;
     activeGroups.clear();
     groups.clear();
+    instrumentFile.reset();
     backgroundImage.clear();
     comment.clear();
 }

@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +125,9 @@ public:
     std::vector<uint8_t> backgroundImage;
     std::string comment;
     std::string layoutXml;
+    /** The instrument file that embedded samples read from: held while any sample
+        made from it exists, closed by clear() once the samples are gone. */
+    std::shared_ptr<std::FILE> instrumentFile;
     std::vector<std::unique_ptr<MGroup>> groups;
     std::vector<std::unique_ptr<MVoice>> voices;
 

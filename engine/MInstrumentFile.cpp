@@ -1,0 +1,340 @@
+// Reading ".qse" instrument files into the model. The file is outside input: every
+// count, size and string is checked against the bytes that remain, and a file that
+// breaks off or holds impossible values fails the load with the model cleared.
+#include "engine/MActiveSettings.h"
+#include "engine/MBoundedReader.h"
+#include "engine/MInstrument.h"
+#include "engine/MInstrumentFileFormat.h"
+#include "engine/MParameterFields.h"
+#include "engine/MRelaxed.h"
+#include "engine/MSample.h"
+#include "engine/MSamplePath.h"
+
+#include <cstring>
+#include <unordered_map>
+
+namespace format = MInstrumentFileFormat;
+
+namespace
+{
+std::shared_ptr<std::FILE> openForReading (const std::string& path)
+{
+    std::FILE* file = qsp::openFileUtf8 (path, "rb");
+    if (file == nullptr)
+        return {};
+    return std::shared_ptr<std::FILE> (file, [] (std::FILE* f) { std::fclose (f); });
+}
+
+bool readMagic (MBoundedReader& reader)
+{
+    char bytes[4];
+    return reader.read (bytes, 4) && std::memcmp (bytes, format::magic, 4) == 0;
+}
+
+/** Items 1 to 6: what the instrument list and the loading overlay need. */
+struct FileHeader
+{
+    std::int32_t version = 0;
+    bool embedded = false;
+    std::string name, vendor;
+    MInstrumentParams params {};
+};
+
+bool readFileHeader (MBoundedReader& reader, FileHeader& header)
+{
+    std::uint8_t embedded = 0;
+    if (! readMagic (reader) || ! reader.readI32 (header.version) || ! reader.readU8 (embedded)
+        || ! reader.readString (header.name, format::maxTextBytes)
+        || ! reader.readString (header.vendor, format::maxTextBytes) || ! reader.readBlock (header.params))
+        return false;
+    header.embedded = embedded != 0;
+    return true;
+}
+
+/** Items 7 to 12, read whole before any of it reaches the instrument. */
+struct FileTexts
+{
+    std::string comment;
+    std::vector<std::uint8_t> image;
+    std::string layout;
+};
+
+bool readFileTexts (MBoundedReader& reader, FileTexts& texts)
+{
+    std::int32_t imageSize = 0, listCount = 0;
+    if (! reader.readString (texts.comment, format::maxTextBytes) || ! reader.readI32 (imageSize)
+        || imageSize < 0 || imageSize > reader.remaining())
+        return false;
+
+    texts.image.resize ((std::size_t) imageSize);
+    if (! reader.read (texts.image.data(), imageSize) || ! reader.readString (texts.layout, format::maxLayoutBytes)
+        || ! reader.readI32 (listCount) || listCount < 0 || listCount > reader.remaining())
+        return false;
+
+    std::string unused;
+    for (std::int32_t i = 0; i < listCount; ++i)
+        if (! reader.readString (unused, format::maxTextBytes))
+            return false;
+    return true;
+}
+
+/** A record met in this load: where it begins and what its header says. */
+struct KnownRecord
+{
+    std::int64_t position = 0;
+    MEmbeddedRecordHeader header;
+};
+
+class InstrumentReader
+{
+public:
+    enum class Outcome
+    {
+        loaded,
+        cancelled,
+        malformed
+    };
+
+    InstrumentReader (MInstrument& target, std::shared_ptr<std::FILE> source, const std::string& filePath)
+        : instrument (target), file (std::move (source)), reader (file.get()), path (filePath)
+    {
+    }
+
+    Outcome read();
+    /** Samples that read their sound from the instrument file. */
+    int samplesFromFile = 0;
+
+private:
+    Outcome readGroups();
+    Outcome readSample (MGroup& group, int groupIndex, int groupCount, int sampleIndex, int sampleCount);
+    bool readSampleParams (MSample& sample);
+    bool readMissingSample (MGroup& group, const std::string& resolvedPath);
+    bool stepOverRecord (const std::string& sampleName, KnownRecord& record, std::int64_t& resume);
+
+    MInstrument& instrument;
+    std::shared_ptr<std::FILE> file;
+    MBoundedReader reader;
+    const std::string& path;
+    bool embedded = false;
+    bool sixteenBit = true;
+    int failedLocates = 0;
+    std::unordered_map<std::string, KnownRecord> records;
+};
+
+InstrumentReader::Outcome InstrumentReader::read()
+{
+    FileHeader header;
+    FileTexts texts;
+    if (! readFileHeader (reader, header) || header.version < format::minimumVersion || ! readFileTexts (reader, texts))
+        return Outcome::malformed;
+
+    embedded = header.embedded;
+    instrument.name = std::move (header.name);
+    instrument.vendor = std::move (header.vendor);
+    MParameterFields::copyBlockRelaxed (instrument.params, header.params);
+    instrument.comment = std::move (texts.comment);
+    instrument.backgroundImage = std::move (texts.image);
+    instrument.layoutXml = std::move (texts.layout);
+
+    MActiveSettings::takeStoredSettings (instrument.params);
+    sixteenBit = instrument.params.sixteenBit != 0;
+    instrument.allocateVoices();
+
+    return readGroups();
+}
+
+InstrumentReader::Outcome InstrumentReader::readGroups()
+{
+    std::int32_t groupCount = 0;
+    if (! reader.readI32 (groupCount) || groupCount < 0 || groupCount > reader.remaining() / format::minGroupBytes)
+        return Outcome::malformed;
+
+    for (int gi = 0; gi < groupCount; ++gi)
+    {
+        std::string groupName;
+        MGroupParams stored {};
+        if (! reader.readString (groupName, format::maxTextBytes))
+            return Outcome::malformed;
+        MGroup& group = *instrument.addGroup (groupName);
+
+        std::int32_t sampleCount = 0;
+        if (! reader.readBlock (stored) || ! reader.readI32 (sampleCount) || sampleCount < 0
+            || sampleCount > reader.remaining() / format::minSampleBytes)
+            return Outcome::malformed;
+        MParameterFields::copyBlockRelaxed (group.params, stored);
+
+        for (int si = 0; si < sampleCount; ++si)
+            if (const auto outcome = readSample (group, gi, groupCount, si, sampleCount); outcome != Outcome::loaded)
+                return outcome;
+
+        group.updateSamples();
+        // A group is in the active list exactly when its flag is 1.
+        if (group.params.active == 1)
+            instrument.activateGroup (&group);
+        else
+            qsp::relaxedStore (group.params.active, 0);
+    }
+    return Outcome::loaded;
+}
+
+bool InstrumentReader::stepOverRecord (const std::string& sampleName, KnownRecord& record, std::int64_t& resume)
+{
+    if (! sampleName.empty())
+        if (const auto known = records.find (sampleName); known != records.end())
+        {
+            record = known->second;
+            resume = reader.position();
+            return true;
+        }
+
+    std::uint8_t bytes[MEmbeddedRecordHeader::size];
+    record.position = reader.position();
+    if (! reader.read (bytes, (std::int64_t) sizeof (bytes)))
+        return false;
+    record.header = MEmbeddedRecordHeader::decode (bytes);
+
+    // The record is stepped over by the instrument's sample width, whatever its
+    // header claims, and only while that stays inside the file.
+    const auto size = format::recordBytes (record.header, sixteenBit);
+    if (! size || ! reader.skip (*size - (std::int64_t) sizeof (bytes)))
+        return false;
+    resume = reader.position();
+    if (! sampleName.empty())
+        records.emplace (sampleName, record);
+    return true;
+}
+
+InstrumentReader::Outcome InstrumentReader::readSample (MGroup& group, int gi, int groupCount, int si, int sampleCount)
+{
+    std::string sampleName;
+    if (! reader.readString (sampleName, format::maxTextBytes))
+        return Outcome::malformed;
+    const std::string resolved = resolveSamplePath (sampleName, path);
+
+    auto sample = std::make_unique<MSample> (instrument);
+    bool opened = false;
+    if (embedded)
+    {
+        KnownRecord record;
+        std::int64_t resume = 0;
+        if (! stepOverRecord (sampleName, record, resume))
+            return Outcome::malformed;
+        // A record whose width differs from the instrument's cannot be read as its samples are.
+        opened = record.header.format == format::recordFormat (sixteenBit)
+              && sample->open (resolved, file.get(), record.position);
+        if (! reader.seek (resume))
+            return Outcome::malformed;
+    }
+    else
+    {
+        if (instrument.params.diskStreaming != 0)
+            instrument.closeIdleSampleFiles();
+        opened = sample->open (resolved, nullptr, 0);
+    }
+
+    if (auto* delegate = instrument.getDelegate())
+    {
+        const float fraction = (float) si / (float) sampleCount / (float) groupCount + (float) gi / (float) groupCount;
+        if (! delegate->onLoadProgress (fraction, group.name, sampleName))
+            return Outcome::cancelled;
+    }
+
+    if (! opened)
+    {
+        sample.reset();
+        return readMissingSample (group, resolved) ? Outcome::loaded : Outcome::malformed;
+    }
+
+    if (! readSampleParams (*sample))
+        return Outcome::malformed;
+    group.addSample (sample.release());
+    if (embedded)
+        ++samplesFromFile;
+    return Outcome::loaded;
+}
+
+bool InstrumentReader::readSampleParams (MSample& sample)
+{
+    if (! reader.readBlock (sample.params))
+        return false;
+    const std::int64_t resume = reader.position();
+    sample.finalize();
+    // Finalising reads the sound again, from the instrument file when it is embedded.
+    return ! embedded || reader.seek (resume);
+}
+
+bool InstrumentReader::readMissingSample (MGroup& group, const std::string& resolvedPath)
+{
+    auto* delegate = instrument.getDelegate();
+    if (delegate != nullptr && failedLocates < 3)
+    {
+        char answer[512] = {};
+        delegate->locateMissingSample (resolvedPath, answer);
+        answer[sizeof (answer) - 1] = '\0';
+
+        if (answer[0] != '\0')
+        {
+            auto replacement = std::make_unique<MSample> (instrument);
+            if (replacement->open (answer, nullptr, 0))
+            {
+                if (! readSampleParams (*replacement))
+                    return false;
+                group.addSample (replacement.release());
+                return true;
+            }
+        }
+        ++failedLocates;
+    }
+
+    MSampleParams dropped {};
+    return reader.readBlock (dropped);
+}
+} // namespace
+
+bool MInstrument::load (const std::string& path)
+{
+    auto file = openForReading (path);
+    if (file == nullptr)
+        return false;
+
+    clear();
+    resetControllers();
+
+    InstrumentReader instrumentReader (*this, file, path);
+    const auto outcome = instrumentReader.read();
+    if (outcome == InstrumentReader::Outcome::malformed)
+    {
+        // Nothing half-read may play.
+        clear();
+        return false;
+    }
+
+    // Embedded samples read from the file for as long as they exist, also those
+    // that a cancelled load leaves in the model.
+    if (instrumentReader.samplesFromFile > 0)
+        instrumentFile = std::move (file);
+
+    if (outcome == InstrumentReader::Outcome::cancelled)
+        return false;
+
+    if (activeGroups.empty() && ! groups.empty())
+        activateGroup (groups.front().get());
+    setCurrentGroup (0);
+    updateParameters();
+    return true;
+}
+
+int32_t MInstrument::peekHeader (const std::string& path, std::string& text, int which) const
+{
+    const auto file = openForReading (path);
+    if (file == nullptr)
+        return 0;
+
+    MBoundedReader reader (file.get());
+    FileHeader header;
+    if (! readFileHeader (reader, header))
+        return 0;
+
+    text = which == 0 ? header.name : header.vendor;
+    return (int32_t) header.params.panelColour;
+}

@@ -5,12 +5,12 @@
 #include "engine/MBoundedReader.h"
 #include "engine/MInstrument.h"
 #include "engine/MInstrumentFileFormat.h"
+#include "engine/MInstrumentFileHeader.h"
 #include "engine/MParameterFields.h"
 #include "engine/MRelaxed.h"
 #include "engine/MSample.h"
 #include "engine/MSamplePath.h"
 
-#include <cstring>
 #include <unordered_map>
 
 namespace format = MInstrumentFileFormat;
@@ -23,59 +23,6 @@ std::shared_ptr<std::FILE> openForReading (const std::string& path)
     if (file == nullptr)
         return {};
     return std::shared_ptr<std::FILE> (file, [] (std::FILE* f) { std::fclose (f); });
-}
-
-bool readMagic (MBoundedReader& reader)
-{
-    char bytes[4];
-    return reader.read (bytes, 4) && std::memcmp (bytes, format::magic, 4) == 0;
-}
-
-/** Items 1 to 6: what the instrument list and the loading overlay need. */
-struct FileHeader
-{
-    std::int32_t version = 0;
-    bool embedded = false;
-    std::string name, vendor;
-    MInstrumentParams params {};
-};
-
-bool readFileHeader (MBoundedReader& reader, FileHeader& header)
-{
-    std::uint8_t embedded = 0;
-    if (! readMagic (reader) || ! reader.readI32 (header.version) || ! reader.readU8 (embedded)
-        || ! reader.readString (header.name, format::maxTextBytes)
-        || ! reader.readString (header.vendor, format::maxTextBytes) || ! reader.readBlock (header.params))
-        return false;
-    header.embedded = embedded != 0;
-    return true;
-}
-
-/** Items 7 to 12, read whole before any of it reaches the instrument. */
-struct FileTexts
-{
-    std::string comment;
-    std::vector<std::uint8_t> image;
-    std::string layout;
-};
-
-bool readFileTexts (MBoundedReader& reader, FileTexts& texts)
-{
-    std::int32_t imageSize = 0, listCount = 0;
-    if (! reader.readString (texts.comment, format::maxTextBytes) || ! reader.readI32 (imageSize)
-        || imageSize < 0 || imageSize > reader.remaining())
-        return false;
-
-    texts.image.resize ((std::size_t) imageSize);
-    if (! reader.read (texts.image.data(), imageSize) || ! reader.readString (texts.layout, format::maxLayoutBytes)
-        || ! reader.readI32 (listCount) || listCount < 0 || listCount > reader.remaining())
-        return false;
-
-    std::string unused;
-    for (std::int32_t i = 0; i < listCount; ++i)
-        if (! reader.readString (unused, format::maxTextBytes))
-            return false;
-    return true;
 }
 
 /** A record met in this load: where it begins and what its header says. */
@@ -123,9 +70,9 @@ private:
 
 InstrumentReader::Outcome InstrumentReader::read()
 {
-    FileHeader header;
-    FileTexts texts;
-    if (! readFileHeader (reader, header) || header.version < format::minimumVersion || ! readFileTexts (reader, texts))
+    MInstrumentFileHeader header;
+    MInstrumentFileTexts texts;
+    if (! header.read (reader) || header.version < format::minimumVersion || ! texts.read (reader, false))
         return Outcome::malformed;
 
     embedded = header.embedded;
@@ -331,8 +278,8 @@ int32_t MInstrument::peekHeader (const std::string& path, std::string& text, int
         return 0;
 
     MBoundedReader reader (file.get());
-    FileHeader header;
-    if (! readFileHeader (reader, header))
+    MInstrumentFileHeader header;
+    if (! header.read (reader))
         return 0;
 
     text = which == 0 ? header.name : header.vendor;

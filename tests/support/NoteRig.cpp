@@ -1,9 +1,9 @@
 #include "support/NoteRig.h"
 
+#include "support/EngineFixture.h"
 #include "support/WavFixture.h"
 
-#include <gtest/gtest.h>
-
+#include <stdexcept>
 #include <string>
 
 namespace qsptest
@@ -29,30 +29,23 @@ MSample& NoteRig::addSample (MGroup& group, const TestSample& spec)
     std::vector<float> values ((size_t) spec.frames);
     for (int i = 0; i < spec.frames; ++i)
         values[(size_t) i] = spec.ramp ? (float) i / 32768.0f : spec.level;
+    const auto path = folder.write ("sample" + std::to_string (files++) + ".wav", makeWav (WavSpec (16, 1, values)));
 
-    WavSpec wav (16, 1, values);
-    wav.unityNote = (uint32_t) spec.rootKey;
-    const auto path = folder.write ("sample" + std::to_string (files++) + ".wav", makeWav (wav));
-
-    auto* sample = new MSample (*engine);
-    sample->streaming = engine->params.diskStreaming != 0;
-    sample->sixteenBit = engine->params.sixteenBit != 0;
-    sample->streamFrames = engine->params.streamBufferFrames;
-    EXPECT_TRUE (sample->open (path, nullptr, 0));
-
-    auto& p = sample->params;
-    p.lowKey = spec.lowKey;
-    p.highKey = spec.highKey;
-    p.lowVelocity = spec.lowVelocity;
-    p.highVelocity = spec.highVelocity;
-    p.rootKey = spec.rootKey;
-    p.loopMode = spec.loopMode;
-    p.loopStart = 0;
-    p.loopEnd = p.endFrame;
-    p.chokeGroup = spec.chokeGroup;
-    p.attackMs = spec.attackMs;
-    p.releaseMs = spec.releaseMs;
-    group.addSample (sample);
+    auto* sample = addWavSample (*engine, group, path, [&spec] (MSampleParams& p) {
+        p.lowKey = spec.lowKey;
+        p.highKey = spec.highKey;
+        p.lowVelocity = spec.lowVelocity;
+        p.highVelocity = spec.highVelocity;
+        p.rootKey = spec.rootKey;
+        p.loopMode = spec.loopMode;
+        p.loopStart = 0;
+        p.loopEnd = p.endFrame;
+        p.chokeGroup = spec.chokeGroup;
+        p.attackMs = spec.attackMs;
+        p.releaseMs = spec.releaseMs;
+    });
+    if (sample == nullptr)
+        throw std::runtime_error ("test sample did not open: " + path);
     return *sample;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using qsptest::NoteRig;
 using qsptest::TestSample;
 
@@ -184,6 +186,43 @@ TEST (NoteRelease, TheReleaseVelocityDecaysOverTheDecayTime)
         rig.render (8);
         const MSample* expected[] = { rig.atZero, rig.inMiddle, rig.atHigh };
         EXPECT_EQ (rig.startedSince (before), (std::vector<const MSample*> { expected[c.started] }));
+    }
+}
+
+TEST (NoteRelease, TheReleaseVelocityFallsLinearlyWithTheTimeHeld)
+{
+    struct Case
+    {
+        int heldMs;
+        int velocity;
+    };
+    // Offline the clock follows the rendered samples: 441 frames are 10 ms, and one
+    // frame more keeps the products off whole numbers: v = trunc ((1 - t / 100) x 100).
+    for (const Case c : { Case { 0, 99 }, Case { 20, 79 }, Case { 50, 49 }, Case { 90, 9 }, Case { 100, 0 }, Case { 300, 0 } })
+    {
+        SCOPED_TRACE (c.heldMs);
+        NoteRig rig;
+        rig.instrument().setOffline (true);
+        rig.addGroup ([] (MGroupParams& p) {
+            p.releaseTrigger = 1;
+            p.releaseTriggerDecayMs = 100.0f;
+        });
+        // A sample for each expected velocity tells the velocity it was started with.
+        std::map<int, const MSample*> layers;
+        for (const int v : { 0, 9, 49, 79, 99 })
+        {
+            TestSample layer;
+            layer.lowVelocity = layer.highVelocity = v;
+            layer.frames = 64;
+            layers[v] = &rig.addSample (*rig.instrument().groupAt (0), layer);
+        }
+
+        rig.noteOn (60, 100);
+        rig.render (441 * c.heldMs / 10 + 1);
+        const double before = rig.instrument().nowMs();
+        rig.noteOff (60);
+        rig.render (1);
+        EXPECT_EQ (rig.startedSince (before), (std::vector<const MSample*> { layers.at (c.velocity) }));
     }
 }
 

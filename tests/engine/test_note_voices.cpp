@@ -67,6 +67,26 @@ TEST (NoteVoices, WhenAllVoicesSoundTheOldestIsStolenAndTheNoteStartsAfterItsFas
     EXPECT_EQ (stolen.note(), 72);
 }
 
+TEST (NoteVoices, OfVoicesStartedAtTheSameTimeTheFirstInTheTableIsStolen)
+{
+    VoiceRig rig (3);
+    rig.instrument().setOffline (true); // the clock stands still within a block
+    rig.play (60);
+    rig.noteOn (62);
+    rig.noteOn (64);
+    rig.render (16);
+    rig.noteOff (60);
+    rig.render (8000);
+    ASSERT_FALSE (rig.voice (0).isActive());
+    rig.play (65); // the youngest, on the freed first voice
+
+    rig.noteOn (67);
+    rig.render (1);
+    EXPECT_FALSE (rig.voice (0).isPending());
+    EXPECT_TRUE (rig.voice (1).isPending());
+    EXPECT_FALSE (rig.voice (2).isPending());
+}
+
 TEST (NoteVoices, ANoteOffDropsTheStartWaitingOnAStolenVoice)
 {
     TestSample quickRelease;

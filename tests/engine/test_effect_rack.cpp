@@ -310,6 +310,19 @@ TEST (DelayEcho, WetPathIsLowPassedAt12kHzAndHighPassedAt150Hz)
         EXPECT_NEAR (qsptest::magnitudeDb (wet, p.hz, rate), p.db, p.tolerance) << p.hz << " Hz";
 }
 
+// Below 24.5 kHz the 12 kHz low-pass would sit at or above Nyquist, where its
+// design has a pole outside the unit circle; it is taken just below Nyquist.
+TEST (DelayEcho, StaysStableWhereTheLowPassCutoffPassesNyquist)
+{
+    for (double rate : { 22050.0, 16000.0, 8000.0 })
+    {
+        const auto response = delayImpulseResponse (rate, 0.01f, 0.0f, static_cast<size_t> (rate));
+        for (float v : response)
+            ASSERT_TRUE (std::isfinite (v)) << rate;
+        EXPECT_LT (std::fabs (response.back()), 1e-6f) << rate;
+    }
+}
+
 struct TempoStep
 {
     float tempoBpm;

@@ -1,5 +1,5 @@
 // Voice rendering cost: nanoseconds per voice-sample by interpolation, voice kind,
-// voice count and sample width. Streaming voices wait for their refills here, so
+// voice count, sample width and renderer (block renderer or per-sample reference). Streaming voices wait for their refills here, so
 // the figures are CPU cost of rendering, not of the disk.
 #include "support/EngineFixture.h"
 #include "support/QspTestSignals.h"
@@ -27,10 +27,12 @@ void renderVoices (benchmark::State& state)
     const bool streaming = state.range (1) != 0;
     const int voiceCount = (int) state.range (2);
     const bool sixteenBit = state.range (3) != 0;
+    const bool reference = state.range (4) != 0;
 
     MInstrument instrument;
     setUp (instrument, { .streaming = streaming, .sixteenBit = sixteenBit, .polyphony = voiceCount });
     instrument.params.interpolation = interpolation;
+    instrument.referenceRenderer = reference;
     auto* sample = addWavSample (instrument, *instrument.groupAt (0), noiseWav(), [] (MSampleParams& p)
     {
         flatVoice (p);
@@ -51,11 +53,12 @@ void renderVoices (benchmark::State& state)
         benchmark::DoNotOptimize (left.data());
     }
     state.SetItemsProcessed (state.iterations() * blockSize * voiceCount);
-    state.SetLabel (std::string (streaming ? "streaming " : "memory ") + (sixteenBit ? "16-bit" : "float"));
+    state.SetLabel (std::string (streaming ? "streaming " : "memory ") + (sixteenBit ? "16-bit" : "float")
+                    + (reference ? ", per-sample reference" : ", block renderer"));
 }
 } // namespace
 
 BENCHMARK (renderVoices)
-    ->ArgNames ({ "interp", "stream", "voices", "int16" })
-    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 }, { 32, 64, 128, 256 }, { 1, 0 } })
+    ->ArgNames ({ "interp", "stream", "voices", "int16", "reference" })
+    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 }, { 32, 64, 128, 256 }, { 1, 0 }, { 0, 1 } })
     ->Unit (benchmark::kMicrosecond);

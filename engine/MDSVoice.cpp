@@ -3,6 +3,7 @@
 #include "engine/MEngineThreads.h"
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
+#include "engine/MVoiceSteps.h"
 
 #include <algorithm>
 #include <chrono>
@@ -106,6 +107,11 @@ void MDSVoice::interpolate (double, float& left, float& right)
             enterSegment (segment);
         }
     }
+}
+
+void MDSVoice::renderSpan (const MFrameContext* frames, int count, const MMixTarget& target)
+{
+    renderFrames ([this] (double at, float& l, float& r) { MDSVoice::interpolate (at, l, r); }, frames, count, target);
 }
 
 void MDSVoice::enterSegment (int64_t segment)

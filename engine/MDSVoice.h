@@ -22,7 +22,7 @@
 #include <atomic>
 #include <vector>
 
-class MDSVoice : public MVoice
+class MDSVoice final : public MVoice
 {
 public:
     MDSVoice (MInstrument& owner, int streamFrames, bool sixteenBitBuffers);
@@ -32,6 +32,7 @@ public:
     void interpolate (double position, float& left, float& right) override;
     void frameAt (int64_t index, float& left, float& right, bool fromNextBuffer) override;
     void stopNow() override;
+    void renderSpan (const MFrameContext* frames, int count, const MMixTarget& target) override;
 
     /** Streaming thread: serves the voice's outstanding fills. */
     void serviceRefills();

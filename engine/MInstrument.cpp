@@ -227,7 +227,11 @@ void MInstrument::applyPendingUpdates()
                 group->updateSamples();
 
     if (parametersDirty.exchange (false, std::memory_order_acq_rel))
+    {
+        // The rack is about to change: what was mixed before this sample goes through it first.
+        finishMainPair (renderPosition);
         applyParameters();
+    }
 }
 
 void MInstrument::applyParameters()
@@ -250,7 +254,9 @@ void MInstrument::applyParameters()
     lfo.setRate (relaxedLoad (params.lfoRateHz));
     lfo.setShape (relaxedLoad (params.lfoShape));
 
-    if (const int type = relaxedLoad (params.filterType); type > 0)
+    const int type = relaxedLoad (params.filterType);
+    filterActive = type > 0;
+    if (type > 0)
     {
         const int cutoff = (int) (relaxedLoad (params.filterCutoff) * 19980.0f + 20.0f);
         const auto kind = type == 1 ? MFilterCoefficients::Kind::lowPass : MFilterCoefficients::Kind::highPass;

@@ -104,12 +104,20 @@ public:
     // Streaming thread ---------------------------------------------------------
     void serviceStreams() override;
 
+    /** The instrument-wide values voices read, as they stand now. */
+    MFrameContext frameContext() const;
+
+    /** Selects the literal per-sample renderer instead of the block renderer (both
+        give identical output; the per-sample one is the reference for tests). */
+    std::atomic<bool> referenceRenderer { false };
+
     /** The engine's millisecond clock: the system's while playing live; while
         rendering offline it follows the rendered samples, so renders repeat. */
     double nowMs() const
     {
         if (offline.load (std::memory_order_relaxed))
-            return offlineClockMs + (double) offlineFrames.load (std::memory_order_relaxed) * 1000.0 / (double) sampleRate;
+            return offlineClockMs + (double) (offlineFrames.load (std::memory_order_relaxed) + (uint64_t) renderPosition)
+                                        * 1000.0 / (double) sampleRate;
         return qsp::millisecondClock();
     }
 
@@ -166,6 +174,7 @@ public:
 
     MLFO lfo;
     MFilterSection filterLeft, filterRight;
+    bool filterActive = false;
     MEffectRack effects;
     float tempoBpm = 120.0f;
     int32_t beatUnit = 4;
@@ -196,7 +205,27 @@ private:
     void setEveryGroupScale (float MGroupParams::*scale, float value);
 
     void applyParameters();
-    void renderSample (float* const* channels, int numChannels, int i);
+    MFrameContext stepSharedValues();
+    void renderSample (int i);
+    void renderSegments (int numSamples);
+    void renderSpan (int first, int count);
+    void filterAndClipAux (int first, int count);
+    /** Runs the rack and the clipper over the main pair's samples mixed so far. */
+    void finishMainPair (int upTo);
+
+    // The block being rendered (audio thread).
+    float* const* renderChannels = nullptr;
+    int renderChannelCount = 0;
+    int renderPosition = 0;
+    int rackRunStart = 0;
+    bool rendering = false;
+
+    // Shared per-sample values of one run of the block renderer.
+    static constexpr int spanLength = 256;
+    MFrameContext spanFrames[spanLength];
+    float spanMasterGain[spanLength];
+    float spanPanLeft[spanLength];
+    float spanPanRight[spanLength];
     void drainQueues();
     void applyChange (const EngineChange& change);
 

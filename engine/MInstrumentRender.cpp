@@ -1,5 +1,12 @@
-// The per-sample mix: events, bend and gain smoothing, LFO, voices into the main
-// and auxiliary pairs, master filter, effect rack and output clipper.
+// The mix: events at their sample, bend and gain smoothing, LFO, voices into the
+// main and auxiliary pairs, master filter, effect rack and output clipper.
+//
+// Two renderers give the same output bit for bit. The reference renders one
+// output sample at a time across all voices. The block renderer splits the block
+// at the samples where events are handled, computes the shared per-sample values
+// of each run once, then renders each voice over the run in voiceTable order, so
+// every output sample sums the same values in the same order. The rack runs over
+// the main pair in both, once per run between two points where it is configured.
 #include "engine/MInstrument.h"
 
 #include "engine/MRelaxed.h"
@@ -21,41 +28,73 @@ inline void stepToward (float& value, float target) noexcept
     else
         value += distance > 0.0f ? 0.01f : -0.01f;
 }
+
+inline void panGains (float pan, float& left, float& right) noexcept
+{
+    if (pan <= 0.0f)
+    {
+        left = 1.0f;
+        right = std::abs (pan + 1.0f);
+    }
+    else
+    {
+        right = 1.0f;
+        left = std::abs (1.0f - pan);
+    }
+}
 } // namespace
+
+MFrameContext MInstrument::frameContext() const
+{
+    MFrameContext frame;
+    frame.bendRatio = bendRatio;
+    frame.lfoOutput = lfo.output;
+    frame.lfoDepth = relaxedLoad (params.lfoDepth);
+    frame.bendMoving = bendMoving;
+    frame.lfoOnPitch = relaxedLoad (params.lfoTarget) == 1;
+    return frame;
+}
 
 void MInstrument::render (float* const* channels, int numChannels, int numSamples)
 {
     for (int c = 0; c < numChannels; ++c)
         std::fill (channels[c], channels[c] + std::max (0, numSamples), 0.0f);
 
-    if (suspended || numSamples < 1)
+    if (suspended || numSamples < 1 || numChannels < 1)
         return;
+
+    renderChannels = channels;
+    renderChannelCount = numChannels;
+    renderPosition = 0;
+    rackRunStart = 0;
+    rendering = true;
 
     drainQueues();
     applyPendingUpdates();
 
-    for (int i = 0; i < numSamples; ++i)
+    if (referenceRenderer.load (std::memory_order_relaxed))
     {
-        processEvents (i, i == numSamples - 1);
-        renderSample (channels, numChannels, i);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            renderPosition = i;
+            processEvents (i, i == numSamples - 1);
+            renderSample (i);
+        }
     }
+    else
+    {
+        renderSegments (numSamples);
+    }
+
+    finishMainPair (numSamples);
+    rendering = false;
+    renderPosition = 0;
 
     if (offline.load (std::memory_order_relaxed))
         offlineFrames.fetch_add ((uint64_t) numSamples, std::memory_order_relaxed);
 }
 
-void MInstrument::setOffline (bool isOffline)
-{
-    if (isOffline == offline.load (std::memory_order_relaxed))
-        return;
-    // Offline time starts from the live clock, so note times stay ordered.
-    offlineClockMs = qsp::millisecondClock();
-    offlineFrames.store (0, std::memory_order_relaxed);
-    waitForRefills.store (isOffline, std::memory_order_relaxed);
-    offline.store (isOffline, std::memory_order_relaxed);
-}
-
-void MInstrument::renderSample (float* const* channels, int numChannels, int i)
+MFrameContext MInstrument::stepSharedValues()
 {
     bendMoving = bendRatio != bendTargetRatio;
     if (bendMoving)
@@ -75,62 +114,136 @@ void MInstrument::renderSample (float* const* channels, int numChannels, int i)
     {
         const float pan = o * lfoDepth;
         relaxedStore (params.pan, pan);
-        if (pan <= 0.0f)
-        {
-            panLeft = 1.0f;
-            panRight = std::abs (pan + 1.0f);
-        }
-        else
-        {
-            panRight = 1.0f;
-            panLeft = std::abs (1.0f - pan);
-        }
+        panGains (pan, panLeft, panRight);
     }
 
-    float* mainLeft = channels[0];
-    float* mainRight = numChannels > 1 ? channels[1] : nullptr;
+    MFrameContext frame;
+    frame.bendRatio = bendRatio;
+    frame.lfoOutput = o;
+    frame.lfoDepth = lfoDepth;
+    frame.bendMoving = bendMoving;
+    frame.lfoOnPitch = lfoTarget == 1;
+    return frame;
+}
+
+void MInstrument::renderSample (int i)
+{
+    const MFrameContext frame = stepSharedValues();
+
+    MMixTarget target;
+    target.channels = renderChannels;
+    target.numChannels = renderChannelCount;
+    target.first = i;
+    target.masterGain = &masterGain;
+    target.panLeft = &panLeft;
+    target.panRight = &panRight;
 
     for (auto* voice : voiceTable)
     {
         float l, r;
-        if (! voice->renderFrame (l, r))
-            continue;
-
-        const float left = l * masterGain * panLeft;
-        const float right = r * masterGain * panRight;
-        mainLeft[i] += left;
-        if (mainRight != nullptr)
-            mainRight[i] += right;
-
-        if (const auto* group = voice->sample()->group)
+        if (voice->renderFrame (frame, l, r))
         {
-            const int bus = relaxedLoad (group->params.outputBus);
-            if (2 * bus > 1 && 2 * bus + 1 < numChannels)
-            {
-                channels[2 * bus][i] += left;
-                channels[2 * bus + 1][i] += right;
-            }
+            const auto* group = voice->sample()->group;
+            MVoiceKernels::mix (target, 0, group != nullptr ? relaxedLoad (group->params.outputBus) : 0, l, r);
         }
     }
 
-    const bool clip = relaxedLoad (params.clipOutput) != 0;
-    for (int pair = 0; pair < numChannels / 2; ++pair)
+    filterAndClipAux (i, 1);
+}
+
+void MInstrument::renderSegments (int numSamples)
+{
+    int i = 0;
+    while (i < numSamples)
     {
-        float& left = channels[2 * pair][i];
-        float& right = channels[2 * pair + 1][i];
-        if (pair == 0)
+        renderPosition = i;
+        processEvents (i, i == numSamples - 1);
+
+        // The run ends where the next waiting event will be handled.
+        int end = numSamples;
+        if (eventIndex < (int) dueEvents.size())
+            end = (int) std::clamp<uint32_t> ((uint32_t) dueEvents[(size_t) eventIndex].offset,
+                                              (uint32_t) i + 1, (uint32_t) numSamples - 1);
+
+        for (int first = i; first < end; first += spanLength)
+            renderSpan (first, std::min (spanLength, end - first));
+        i = end;
+    }
+}
+
+void MInstrument::renderSpan (int first, int count)
+{
+    for (int s = 0; s < count; ++s)
+    {
+        spanFrames[s] = stepSharedValues();
+        spanMasterGain[s] = masterGain;
+        spanPanLeft[s] = panLeft;
+        spanPanRight[s] = panRight;
+    }
+
+    MMixTarget target;
+    target.channels = renderChannels;
+    target.numChannels = renderChannelCount;
+    target.first = first;
+    target.masterGain = spanMasterGain;
+    target.panLeft = spanPanLeft;
+    target.panRight = spanPanRight;
+
+    for (auto* voice : voiceTable)
+        if (voice->isActive())
+            voice->renderSpan (spanFrames, count, target);
+
+    filterAndClipAux (first, count);
+}
+
+void MInstrument::filterAndClipAux (int first, int count)
+{
+    if (renderChannelCount >= 2 && filterActive)
+    {
+        float* left = renderChannels[0];
+        float* right = renderChannels[1];
+        for (int i = first; i < first + count; ++i)
         {
-            if (relaxedLoad (params.filterType) > 0)
-            {
-                left = filterLeft.process (left);
-                right = filterRight.process (right);
-            }
-            effects.processSample (left, right);
-        }
-        if (clip)
-        {
-            left = std::clamp (left, -1.0f, 1.0f);
-            right = std::clamp (right, -1.0f, 1.0f);
+            left[i] = filterLeft.process (left[i]);
+            right[i] = filterRight.process (right[i]);
         }
     }
+
+    const int pairedChannels = (renderChannelCount / 2) * 2;
+    if (relaxedLoad (params.clipOutput) != 0)
+        for (int c = 2; c < pairedChannels; ++c)
+            for (int i = first; i < first + count; ++i)
+                renderChannels[c][i] = std::clamp (renderChannels[c][i], -1.0f, 1.0f);
+}
+
+void MInstrument::finishMainPair (int upTo)
+{
+    if (! rendering || renderChannelCount < 2 || upTo <= rackRunStart)
+        return;
+
+    float* left = renderChannels[0] + rackRunStart;
+    float* right = renderChannels[1] + rackRunStart;
+    const int count = upTo - rackRunStart;
+    effects.processBlock (left, right, count);
+
+    if (relaxedLoad (params.clipOutput) != 0)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            left[i] = std::clamp (left[i], -1.0f, 1.0f);
+            right[i] = std::clamp (right[i], -1.0f, 1.0f);
+        }
+    }
+    rackRunStart = upTo;
+}
+
+void MInstrument::setOffline (bool isOffline)
+{
+    if (isOffline == offline.load (std::memory_order_relaxed))
+        return;
+    // Offline time starts from the live clock, so note times stay ordered.
+    offlineClockMs = qsp::millisecondClock();
+    offlineFrames.store (0, std::memory_order_relaxed);
+    waitForRefills.store (isOffline, std::memory_order_relaxed);
+    offline.store (isOffline, std::memory_order_relaxed);
 }

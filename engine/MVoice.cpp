@@ -1,4 +1,5 @@
 #include "engine/MVoice.h"
+#include "engine/MVoiceSteps.h"
 
 #include "engine/MConversions.h"
 #include "engine/MGroup.h"
@@ -94,7 +95,7 @@ bool MVoice::start (MSample* s, int n, int velocity, int ch)
     if (poly)
         glideRatio = glideTarget = 1.0f;
 
-    updateIncrement();
+    updateIncrement (frameNow != nullptr ? *frameNow : instrument.frameContext());
     currentChannel = (uint8_t) ch;
     active = true;
     releasing = false;
@@ -103,64 +104,64 @@ bool MVoice::start (MSample* s, int n, int velocity, int ch)
     return true;
 }
 
-void MVoice::updateIncrement()
+void MVoice::updateIncrement (const MFrameContext& frame)
 {
-    float ratio = instrument.bendRatio * glideRatio;
-    if (relaxedLoad (instrument.params.lfoTarget) == 1)
-        ratio *= MConversions::semitonesToRatio (instrument.lfo.output * relaxedLoad (instrument.params.lfoDepth));
+    float ratio = frame.bendRatio * glideRatio;
+    if (frame.lfoOnPitch)
+        ratio *= MConversions::semitonesToRatio (frame.lfoOutput * frame.lfoDepth);
     increment = std::min ((double) ((float) baseRatio * ratio), incrementLimit);
 }
 
-bool MVoice::renderFrame (float& left, float& right)
+bool MVoice::renderFrame (const MFrameContext& frame, float& left, float& right)
 {
-    if (! active)
-        return false;
+    return step ([this] (double at, float& l, float& r) { interpolate (at, l, r); }, frame, left, right);
+}
 
-    left = right = 0.0f;
-    interpolate (position, left, right);
-
-    stepEnvelope();
-    left *= envelope;
-    right *= envelope;
-
+template <int Kind, bool SixteenBit>
+void MVoice::interpolateMemory (double framePosition, float& left, float& right) const
+{
     const auto* s = currentSample;
-    const double targetLeft = (double) (s->volume * s->leftGain * velocityGain);
-    const double targetRight = (double) (s->volume * s->rightGain * velocityGain);
-    const auto smooth = [] (double& gain, double target)
-    {
-        const double distance = target - gain;
-        if (std::abs (distance) < 0.01)
-            gain = target;
-        else
-            gain += distance > 0.0 ? 0.01 : -0.01;
-    };
-    smooth (leftGain, targetLeft);
-    smooth (rightGain, targetRight);
-    left = (float) (left * leftGain);
-    right = (float) (right * rightGain);
+    const void* data = SixteenBit ? (const void*) s->intData.data() : (const void*) s->floatData.data();
+    const int channels = s->channelCount;
+    const int64_t frames = s->framesInMemory;
 
-    if (glideTimeMs > 0.0f)
+    const int64_t i = (int64_t) framePosition;
+    const float x = (float) (framePosition - (double) i);
+    if (x == 0.0f)
     {
-        const float next = glideRatio + glideStep;
-        if ((glideStep >= 0.0f && next >= glideTarget) || (glideStep < 0.0f && next <= glideTarget))
-            glideRatio = glideTarget;
-        else
-            glideRatio = next;
-        updateIncrement();
-    }
-    else if (instrument.bendMoving || relaxedLoad (instrument.params.lfoDepth) > 0.0f)
-    {
-        updateIncrement();
+        MVoiceKernels::frameAt<SixteenBit> (data, channels, frames, i, left, right);
+        return;
     }
 
-    double p = position + increment;
-    if (s->params.loopMode == 2 && p >= (double) s->params.loopEnd)
-        p = (double) s->params.loopStart + (p - (double) s->params.loopEnd);
-    position = p;
-    if (p >= (double) s->params.endFrame)
-        finish();
+    float lm1 = 0.0f, rm1 = 0.0f, l0, r0, l1, r1, l2, r2;
+    if (i >= 1)
+        MVoiceKernels::frameAt<SixteenBit> (data, channels, frames, i - 1, lm1, rm1);
+    MVoiceKernels::frameAt<SixteenBit> (data, channels, frames, i, l0, r0);
+    MVoiceKernels::frameAt<SixteenBit> (data, channels, frames, i + 1, l1, r1);
+    MVoiceKernels::frameAt<SixteenBit> (data, channels, frames, i + 2, l2, r2);
+    left = MVoiceKernels::interpolate<Kind> (x, lm1, l0, l1, l2);
+    right = mono ? left : MVoiceKernels::interpolate<Kind> (x, rm1, r0, r1, r2);
+}
 
-    return active;
+template <bool SixteenBit>
+void MVoice::renderMemorySpan (const MFrameContext* frames, int count, const MMixTarget& target)
+{
+    switch (interpolation)
+    {
+        case 0: renderFrames ([this] (double at, float& l, float& r) { interpolateMemory<0, SixteenBit> (at, l, r); }, frames, count, target); break;
+        case 1: renderFrames ([this] (double at, float& l, float& r) { interpolateMemory<1, SixteenBit> (at, l, r); }, frames, count, target); break;
+        case 2: renderFrames ([this] (double at, float& l, float& r) { interpolateMemory<2, SixteenBit> (at, l, r); }, frames, count, target); break;
+        default: renderFrames ([this] (double at, float& l, float& r) { interpolateMemory<3, SixteenBit> (at, l, r); }, frames, count, target); break;
+    }
+}
+
+void MVoice::renderSpan (const MFrameContext* frames, int count, const MMixTarget& target)
+{
+    // A restart inside the run stays in the same instrument, so in the same width.
+    if (currentSample != nullptr && currentSample->sixteenBit)
+        renderMemorySpan<true> (frames, count, target);
+    else
+        renderMemorySpan<false> (frames, count, target);
 }
 
 void MVoice::stepEnvelope()
@@ -192,27 +193,7 @@ void MVoice::stepEnvelope()
 
 float MVoice::interpolateKernel (float x, float ym1, float y0, float y1, float y2) const
 {
-    switch (interpolation)
-    {
-        case 0:
-            return y0 + (y1 - y0) * x;
-        case 1:
-            return ((((y0 - y1) * 3.0f - ym1 + y2) * 0.5f * x + (2.0f * y1 + ym1) - (5.0f * y0 + y2) * 0.5f) * x
-                    + (y1 - ym1) * 0.5f) * x + y0;
-        case 2:
-        {
-            const float z = x - 0.5f;
-            const float even1 = y0 + y1, odd1 = y1 - y0;
-            const float even2 = ym1 + y2, odd2 = y2 - ym1;
-            const float c0 = 0.45868972f * even1 + 0.04131402f * even2;
-            const float c1 = 0.48068026f * odd1 + 0.17577925f * odd2;
-            const float c2 = 0.24614027f * even2 - 0.246185f * even1;
-            const float c3 = 0.10174986f * odd2 - 0.36030924f * odd1;
-            return ((c3 * z + c2) * z + c1) * z + c0;
-        }
-        default:
-            return 0.0f;
-    }
+    return MVoiceKernels::interpolate (interpolation, x, ym1, y0, y1, y2);
 }
 
 void MVoice::interpolate (double framePosition, float& left, float& right)

@@ -1,6 +1,8 @@
 // One sounding sample: position, pitch, interpolation, envelope, gains and glide.
 #pragma once
 
+#include "engine/MVoiceKernels.h"
+
 #include <cstdint>
 
 class MInstrument;
@@ -18,8 +20,12 @@ public:
     /** Starts the sample, or glides an active voice to the note (legato); a voice
         waiting for its fast release stores the request instead and returns false. */
     virtual bool start (MSample* s, int n, int velocity, int ch);
-    /** One output frame; true while the voice is still active after it. */
-    bool renderFrame (float& left, float& right);
+    /** One output frame at the instrument's current values; true while the voice
+        is still active after it (the reference renderer's path). */
+    bool renderFrame (const MFrameContext& frame, float& left, float& right);
+    /** The frames of a run of output samples, added to the target: the same
+        values as renderFrame frame by frame, computed without per-frame dispatch. */
+    virtual void renderSpan (const MFrameContext* frames, int count, const MMixTarget& target);
 
     MSample* sample() const { return currentSample; }
     bool isActive() const { return active; }
@@ -46,8 +52,19 @@ public:
     virtual void frameAt (int64_t index, float& left, float& right, bool fromNextBuffer);
 
 protected:
-    void updateIncrement();
+    /** One frame with the given interpolation: the whole per-sample voice step. */
+    template <typename Interpolate>
+    bool step (Interpolate&& interpolateAt, const MFrameContext& frame, float& left, float& right);
+    template <typename Interpolate>
+    void renderFrames (Interpolate&& interpolateAt, const MFrameContext* frames, int count, const MMixTarget& target);
+    template <int Kind, bool SixteenBit>
+    void interpolateMemory (double framePosition, float& left, float& right) const;
+    template <bool SixteenBit>
+    void renderMemorySpan (const MFrameContext* frames, int count, const MMixTarget& target);
+
+    void updateIncrement (const MFrameContext& frame);
     float interpolateKernel (float x, float ym1, float y0, float y1, float y2) const;
+    int outputBus() const;
 
     MInstrument& instrument;
 
@@ -71,4 +88,6 @@ protected:
     float previousLeft = 0.0f, previousRight = 0.0f;
     /** Streaming voices limit how far one output sample may move through the sample. */
     double incrementLimit = 1.0e300;
+    /** The values of the frame being rendered, for a start that happens inside it. */
+    const MFrameContext* frameNow = nullptr;
 };

@@ -1,0 +1,83 @@
+// The per-sample voice step and the run loop around it, shared by memory and
+// streaming voices so that both render paths compute identical values.
+#pragma once
+
+#include "engine/MGroup.h"
+#include "engine/MRelaxed.h"
+#include "engine/MSample.h"
+#include "engine/MVoice.h"
+
+#include <cmath>
+
+template <typename Interpolate>
+inline bool MVoice::step (Interpolate&& interpolateAt, const MFrameContext& frame, float& left, float& right)
+{
+    if (! active)
+        return false;
+
+    frameNow = &frame;
+    left = right = 0.0f;
+    interpolateAt (position, left, right);
+
+    stepEnvelope();
+    left *= envelope;
+    right *= envelope;
+
+    const auto* s = currentSample;
+    const double targetLeft = (double) (s->volume * s->leftGain * velocityGain);
+    const double targetRight = (double) (s->volume * s->rightGain * velocityGain);
+    const auto smooth = [] (double& gain, double target)
+    {
+        const double distance = target - gain;
+        if (std::abs (distance) < 0.01)
+            gain = target;
+        else
+            gain += distance > 0.0 ? 0.01 : -0.01;
+    };
+    smooth (leftGain, targetLeft);
+    smooth (rightGain, targetRight);
+    left = (float) (left * leftGain);
+    right = (float) (right * rightGain);
+
+    if (glideTimeMs > 0.0f)
+    {
+        const float next = glideRatio + glideStep;
+        if ((glideStep >= 0.0f && next >= glideTarget) || (glideStep < 0.0f && next <= glideTarget))
+            glideRatio = glideTarget;
+        else
+            glideRatio = next;
+        updateIncrement (frame);
+    }
+    else if (frame.bendMoving || frame.lfoDepth > 0.0f)
+    {
+        updateIncrement (frame);
+    }
+
+    double p = position + increment;
+    if (s->params.loopMode == 2 && p >= (double) s->params.loopEnd)
+        p = (double) s->params.loopStart + (p - (double) s->params.loopEnd);
+    position = p;
+    if (p >= (double) s->params.endFrame)
+        finish();
+
+    frameNow = nullptr;
+    return active;
+}
+
+inline int MVoice::outputBus() const
+{
+    const auto* group = currentSample != nullptr ? currentSample->group : nullptr;
+    return group != nullptr ? qsp::relaxedLoad (group->params.outputBus) : 0;
+}
+
+template <typename Interpolate>
+inline void MVoice::renderFrames (Interpolate&& interpolateAt, const MFrameContext* frames, int count, const MMixTarget& target)
+{
+    for (int s = 0; s < count && active; ++s)
+    {
+        float l, r;
+        if (step (interpolateAt, frames[s], l, r))
+            MVoiceKernels::mix (target, s, outputBus(), l, r);
+    }
+}
+

@@ -7,7 +7,10 @@ set(QSP_JUCE_DEFINITIONS
     JUCE_USE_CURL=0
     JUCE_VST3_CAN_REPLACE_VST2=1
     JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    # JUCE's modules decide debug mode from these; every unit that includes JUCE
+    # must agree or the link fails on purpose.
+    $<IF:$<CONFIG:DEBUG>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>)
 
 # Our own warning set on top of JUCE's recommended flags; JUCE's sources are
 # compiled without -Werror.

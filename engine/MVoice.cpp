@@ -118,7 +118,7 @@ bool MVoice::renderFrame (const MFrameContext& frame, float& left, float& right)
 }
 
 template <int Kind, bool SixteenBit>
-void MVoice::interpolateMemory (double framePosition, float& left, float& right) const
+inline void MVoice::interpolateMemory (double framePosition, float& left, float& right) const
 {
     const auto* s = currentSample;
     const void* data = SixteenBit ? (const void*) s->intData.data() : (const void*) s->floatData.data();
@@ -134,11 +134,40 @@ void MVoice::interpolateMemory (double framePosition, float& left, float& right)
     }
 
     float lm1 = 0.0f, rm1 = 0.0f, l0, r0, l1, r1, l2, r2;
-    if (i >= 1)
-        MVoiceKernels::frameAt<SixteenBit> (data, channels, frames, i - 1, lm1, rm1);
-    MVoiceKernels::frameAt<SixteenBit> (data, channels, frames, i, l0, r0);
-    MVoiceKernels::frameAt<SixteenBit> (data, channels, frames, i + 1, l1, r1);
-    MVoiceKernels::frameAt<SixteenBit> (data, channels, frames, i + 2, l2, r2);
+    if (i >= 1 && i + 2 < frames)
+    {
+        // All four frames are inside the data: read them without the end checks.
+        const auto at = [data] (size_t index)
+        {
+            if constexpr (SixteenBit)
+                return (float) static_cast<const int16_t*> (data)[index] * (1.0f / 32768.0f);
+            else
+                return static_cast<const float*> (data)[index];
+        };
+        const size_t base = (size_t) (i - 1) * (size_t) channels;
+        if (channels > 1)
+        {
+            lm1 = at (base), rm1 = at (base + 1);
+            l0 = at (base + 2), r0 = at (base + 3);
+            l1 = at (base + 4), r1 = at (base + 5);
+            l2 = at (base + 6), r2 = at (base + 7);
+        }
+        else
+        {
+            lm1 = rm1 = at (base);
+            l0 = r0 = at (base + 1);
+            l1 = r1 = at (base + 2);
+            l2 = r2 = at (base + 3);
+        }
+    }
+    else
+    {
+        if (i >= 1)
+            MVoiceKernels::frameAt<SixteenBit> (data, channels, frames, i - 1, lm1, rm1);
+        MVoiceKernels::frameAt<SixteenBit> (data, channels, frames, i, l0, r0);
+        MVoiceKernels::frameAt<SixteenBit> (data, channels, frames, i + 1, l1, r1);
+        MVoiceKernels::frameAt<SixteenBit> (data, channels, frames, i + 2, l2, r2);
+    }
     left = MVoiceKernels::interpolate<Kind> (x, lm1, l0, l1, l2);
     right = mono ? left : MVoiceKernels::interpolate<Kind> (x, rm1, r0, r1, r2);
 }

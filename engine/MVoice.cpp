@@ -1,4 +1,5 @@
 #include "engine/MVoice.h"
+#include "engine/MLanes.h"
 #include "engine/MVoiceSteps.h"
 
 #include "engine/MConversions.h"
@@ -168,6 +169,17 @@ inline void MVoice::interpolateMemory (double framePosition, float& left, float&
         MVoiceKernels::frameAt<SixteenBit> (data, channels, frames, i + 1, l1, r1);
         MVoiceKernels::frameAt<SixteenBit> (data, channels, frames, i + 2, l2, r2);
     }
+#if QSP_HAS_LANES
+    if (! mono)
+    {
+        // Both channels in one go: the same operations as the two scalar calls.
+        const Lanes both = MVoiceKernels::interpolate<Kind, Lanes> (Lanes (x), Lanes::pair (lm1, rm1), Lanes::pair (l0, r0),
+                                                                    Lanes::pair (l1, r1), Lanes::pair (l2, r2));
+        left = both.lane0();
+        right = both.lane1();
+        return;
+    }
+#endif
     left = MVoiceKernels::interpolate<Kind> (x, lm1, l0, l1, l2);
     right = mono ? left : MVoiceKernels::interpolate<Kind> (x, rm1, r0, r1, r2);
 }

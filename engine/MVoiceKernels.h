@@ -31,9 +31,11 @@ struct MMixTarget
 
 namespace MVoiceKernels
 {
-/** 0 Low (linear), 1 Mid (4-point Hermite), 2 High (optimal 2x 4-point); others silence. */
-template <int Kind>
-inline float interpolate (float x, float ym1, float y0, float y1, float y2) noexcept
+/** 0 Low (linear), 1 Mid (4-point Hermite), 2 High (optimal 2x 4-point); others silence.
+    T is float, or Lanes to compute both channels of a frame at once with the very
+    same operations per channel. */
+template <int Kind, typename T = float>
+inline T interpolate (T x, T ym1, T y0, T y1, T y2) noexcept
 {
     if constexpr (Kind == 0)
     {
@@ -41,23 +43,23 @@ inline float interpolate (float x, float ym1, float y0, float y1, float y2) noex
     }
     else if constexpr (Kind == 1)
     {
-        return ((((y0 - y1) * 3.0f - ym1 + y2) * 0.5f * x + (2.0f * y1 + ym1) - (5.0f * y0 + y2) * 0.5f) * x
-                + (y1 - ym1) * 0.5f) * x + y0;
+        return ((((y0 - y1) * T (3.0f) - ym1 + y2) * T (0.5f) * x + (T (2.0f) * y1 + ym1) - (T (5.0f) * y0 + y2) * T (0.5f)) * x
+                + (y1 - ym1) * T (0.5f)) * x + y0;
     }
     else if constexpr (Kind == 2)
     {
-        const float z = x - 0.5f;
-        const float even1 = y0 + y1, odd1 = y1 - y0;
-        const float even2 = ym1 + y2, odd2 = y2 - ym1;
-        const float c0 = 0.45868972f * even1 + 0.04131402f * even2;
-        const float c1 = 0.48068026f * odd1 + 0.17577925f * odd2;
-        const float c2 = 0.24614027f * even2 - 0.246185f * even1;
-        const float c3 = 0.10174986f * odd2 - 0.36030924f * odd1;
+        const T z = x - T (0.5f);
+        const T even1 = y0 + y1, odd1 = y1 - y0;
+        const T even2 = ym1 + y2, odd2 = y2 - ym1;
+        const T c0 = T (0.45868972f) * even1 + T (0.04131402f) * even2;
+        const T c1 = T (0.48068026f) * odd1 + T (0.17577925f) * odd2;
+        const T c2 = T (0.24614027f) * even2 - T (0.246185f) * even1;
+        const T c3 = T (0.10174986f) * odd2 - T (0.36030924f) * odd1;
         return ((c3 * z + c2) * z + c1) * z + c0;
     }
     else
     {
-        return 0.0f;
+        return T (0.0f);
     }
 }
 

@@ -25,6 +25,10 @@ static float timeCoefficient (float timeMs, float sampleRate)
 
 void MSample::updateCoefficients()
 {
+    loopStartPosition = (double) params.loopStart;
+    loopEndPosition = (double) params.loopEnd;
+    endPosition = (double) params.endFrame;
+
     const float rate = instrument->sampleRate;
     const auto& p = params;
 

@@ -55,6 +55,10 @@ public:
     float leftGain = 1.0f;
     float rightGain = 1.0f;
     float volume = 1.0f;
+    /** loopStart, loopEnd and endFrame as positions, converted once rather than per frame. */
+    double loopStartPosition = 0.0;
+    double loopEndPosition = 0.0;
+    double endPosition = 0.0;
 
     MInstrument* instrument;
     MGroup* group = nullptr;

@@ -54,10 +54,10 @@ inline bool MVoice::step (Interpolate&& interpolateAt, const MFrameContext& fram
     }
 
     double p = position + increment;
-    if (s->params.loopMode == 2 && p >= (double) s->params.loopEnd)
-        p = (double) s->params.loopStart + (p - (double) s->params.loopEnd);
+    if (s->params.loopMode == 2 && p >= s->loopEndPosition)
+        p = s->loopStartPosition + (p - s->loopEndPosition);
     position = p;
-    if (p >= (double) s->params.endFrame)
+    if (p >= s->endPosition)
         finish();
 
     frameNow = nullptr;

@@ -364,6 +364,6 @@ void MInstrument::releaseVoices (bool heldOnly, bool fast)
 
 void MInstrument::setBendValue (float value)
 {
-    bendValue = value;
-    bendTargetRatio = MConversions::semitonesToRatio ((float) bendRangeSemitones * value);
+    relaxedStore (bendValue, value);
+    relaxedStore (bendTargetRatio, MConversions::semitonesToRatio ((float) relaxedLoad (bendRangeSemitones) * value));
 }

@@ -70,6 +70,8 @@ public:
     MGroup* currentGroup() const { return current.load (std::memory_order_relaxed); }
     MGroup* setCurrentGroup (int index);
     int currentGroupIndex() const;
+    /** Audio thread, or while rendering is stopped; other threads read the
+        group's params.active (relaxedLoad) instead of walking the list. */
     bool isGroupActive (const MGroup* group) const;
     /** Direct changes of the active list: audio thread, or owner thread while rendering is stopped. */
     void activateGroup (MGroup* group);
@@ -92,11 +94,13 @@ public:
     void addEvent (int status, int channel, int data1, int data2, int offset);
     void addMidi (const uint8_t* bytes, int offset);
     void resetControllers();
+    /** The panel's bend wheel: bendValue and bendTargetRatio are stored relaxed,
+        as pitch-bend events store the target on the audio thread. */
+    void setBendValue (float value);
 
     // Audio thread -------------------------------------------------------------
     void render (float* const* channels, int numChannels, int numSamples);
     void releaseVoices (bool heldOnly, bool fast);
-    void setBendValue (float value);
     /** Recomputes derived state that other threads asked for. Audio thread, or the
         owner thread while rendering is stopped. */
     void applyPendingUpdates();

@@ -31,7 +31,7 @@ void MInstrument::handleController (int controller, int value)
             break;
         case 6:
             if (value > 0)
-                bendRangeSemitones = value;
+                relaxedStore (bendRangeSemitones, value);
             break;
         case 7:
             relaxedStore (params.gainDb, (127.0f - v) / 127.0f * -60.0f);

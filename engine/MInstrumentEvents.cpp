@@ -74,7 +74,7 @@ void MInstrument::handleEvent (const EngineEvent& event)
         {
             const int bend = data2 * 128 + data1;
             const float x = bend == 8192 ? 0.0f : (float) bend * (1.0f / 8192.0f) - 1.0f;
-            bendTargetRatio = MConversions::semitonesToRatio ((float) bendRangeSemitones * x);
+            relaxedStore (bendTargetRatio, MConversions::semitonesToRatio ((float) bendRangeSemitones * x));
             break;
         }
         default:

@@ -38,7 +38,7 @@ void MInstrument::startSample (MSample* sample, int note, int velocity, int chan
         voice->setStartTime (nowMs());
         voice->start (sample, note, velocity, channelTag);
     }
-    lastNote = note;
+    relaxedStore (lastNote, note); // the panel shows it
 }
 
 void MInstrument::chokeVoices (int chokeGroup)

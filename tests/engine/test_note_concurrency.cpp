@@ -74,9 +74,13 @@ void hostWrites (MInstrument& instrument, const std::atomic<bool>& running, std:
 }
 } // namespace
 
-TEST (ConcurrencyNotes, ControllersOnTheAudioThreadAndHostWritesDoNotRace)
+class ConcurrencyNotes : public testing::TestWithParam<bool>
 {
-    NoteRig rig (32);
+};
+
+TEST_P (ConcurrencyNotes, ControllersOnTheAudioThreadAndHostWritesDoNotRace)
+{
+    NoteRig rig (32, GetParam());
     AtomicDelegate delegate;
     auto& instrument = rig.instrument();
     instrument.setDelegate (&delegate);
@@ -92,7 +96,7 @@ TEST (ConcurrencyNotes, ControllersOnTheAudioThreadAndHostWritesDoNotRace)
     });
     TestSample looped;
     looped.loopMode = 2;
-    looped.frames = 2000;
+    looped.frames = 10000; // longer than a stream buffer
     for (int g = 0; g < 3; ++g)
         for (int s = 0; s < 2; ++s)
             rig.addSample (*instrument.groupAt (g), looped);
@@ -124,3 +128,6 @@ TEST (ConcurrencyNotes, ControllersOnTheAudioThreadAndHostWritesDoNotRace)
     EXPECT_GT (delegate.groupChanges.load(), 0);
     instrument.setDelegate (nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P (Voices, ConcurrencyNotes, testing::Bool(),
+                          [] (const testing::TestParamInfo<bool>& info) { return info.param ? "Streaming" : "Memory"; });

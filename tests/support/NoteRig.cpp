@@ -8,9 +8,10 @@
 
 namespace qsptest
 {
-NoteRig::NoteRig (int polyphony) : engine (std::make_unique<MInstrument>())
+NoteRig::NoteRig (int polyphony, bool streaming) : engine (std::make_unique<MInstrument>())
 {
-    engine->params.diskStreaming = 0;
+    engine->params.diskStreaming = streaming ? 1 : 0;
+    engine->params.streamBufferFrames = 4096;
     engine->params.polyphony = polyphony;
     engine->allocateVoices();
     engine->clear();

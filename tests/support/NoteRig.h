@@ -31,8 +31,9 @@ struct TestSample
 class NoteRig
 {
 public:
-    /** An instrument without groups and with the given number of memory voices. */
-    explicit NoteRig (int polyphony = 8);
+    /** An instrument without groups and with the given number of memory voices, or
+        of streaming voices with small buffers. */
+    explicit NoteRig (int polyphony = 8, bool streaming = false);
 
     MInstrument& instrument() { return *engine; }
 

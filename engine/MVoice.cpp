@@ -134,6 +134,33 @@ inline void MVoice::interpolateMemory (double framePosition, float& left, float&
         return;
     }
 
+#if QSP_HAS_LANES
+    if (channels == 2 && i >= 1 && i + 2 < frames)
+    {
+        // The four stereo frames lie side by side: two vector loads hold them all,
+        // converted with the same operations as one value at a time.
+        __m128 early, late;
+        if constexpr (SixteenBit)
+        {
+            const auto raw = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (static_cast<const int16_t*> (data) + (i - 1) * 2));
+            const __m128 scale = _mm_set1_ps (1.0f / 32768.0f);
+            early = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (raw, raw), 16)), scale);
+            late = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpackhi_epi16 (raw, raw), 16)), scale);
+        }
+        else
+        {
+            const float* base = static_cast<const float*> (data) + (i - 1) * 2;
+            early = _mm_loadu_ps (base);
+            late = _mm_loadu_ps (base + 4);
+        }
+        const Lanes both = MVoiceKernels::interpolate<Kind, Lanes> (Lanes (x), Lanes (early), Lanes (_mm_movehl_ps (early, early)),
+                                                                    Lanes (late), Lanes (_mm_movehl_ps (late, late)));
+        left = both.lane0();
+        right = both.lane1();
+        return;
+    }
+#endif
+
     float lm1 = 0.0f, rm1 = 0.0f, l0, r0, l1, r1, l2, r2;
     if (i >= 1 && i + 2 < frames)
     {
@@ -203,33 +230,6 @@ void MVoice::renderSpan (const MFrameContext* frames, int count, const MMixTarge
         renderMemorySpan<true> (frames, count, target);
     else
         renderMemorySpan<false> (frames, count, target);
-}
-
-void MVoice::stepEnvelope()
-{
-    const auto* s = currentSample;
-    if (releasing)
-    {
-        if (s->releaseCoef == 0.0f)
-            envelope = 0.0f;
-        const float k = (pending || killed) ? 0.02242f : s->releaseCoef;
-        envelope = envelope + (-0.5873016f - envelope) * k;
-        if (envelope <= 0.0f)
-            finish();
-    }
-    else if (attacking)
-    {
-        envelope = envelope + (1.5873016f - envelope) * s->attackCoef;
-        if (envelope > 1.0f)
-        {
-            envelope = 1.0f;
-            attacking = false;
-        }
-    }
-    else if (s->decayCoef != 0.0f)
-    {
-        envelope = envelope + (s->sustainLevel - envelope) * s->decayCoef;
-    }
 }
 
 float MVoice::interpolateKernel (float x, float ym1, float y0, float y1, float y2) const

@@ -9,6 +9,33 @@
 
 #include <cmath>
 
+inline void MVoice::stepEnvelope()
+{
+    const auto* s = currentSample;
+    if (releasing)
+    {
+        if (s->releaseCoef == 0.0f)
+            envelope = 0.0f;
+        const float k = (pending || killed) ? 0.02242f : s->releaseCoef;
+        envelope = envelope + (-0.5873016f - envelope) * k;
+        if (envelope <= 0.0f)
+            finish();
+    }
+    else if (attacking)
+    {
+        envelope = envelope + (1.5873016f - envelope) * s->attackCoef;
+        if (envelope > 1.0f)
+        {
+            envelope = 1.0f;
+            attacking = false;
+        }
+    }
+    else if (s->decayCoef != 0.0f)
+    {
+        envelope = envelope + (s->sustainLevel - envelope) * s->decayCoef;
+    }
+}
+
 template <typename Interpolate>
 inline bool MVoice::step (Interpolate&& interpolateAt, const MFrameContext& frame, float& left, float& right)
 {
@@ -73,11 +100,20 @@ inline int MVoice::outputBus() const
 template <typename Interpolate>
 inline void MVoice::renderFrames (Interpolate&& interpolateAt, const MFrameContext* frames, int count, const MMixTarget& target)
 {
+    const MSample* routed = nullptr;
+    int bus = 0;
     for (int s = 0; s < count && active; ++s)
     {
         float l, r;
         if (step (interpolateAt, frames[s], l, r))
-            MVoiceKernels::mix (target, s, outputBus(), l, r);
+        {
+            if (currentSample != routed) // a start inside the run may change the group
+            {
+                routed = currentSample;
+                bus = outputBus();
+            }
+            MVoiceKernels::mix (target, s, bus, l, r);
+        }
     }
 }
 

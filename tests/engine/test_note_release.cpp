@@ -13,7 +13,7 @@ namespace
 {
 struct OneGroupRig : NoteRig
 {
-    explicit OneGroupRig (const TestSample& spec = {}) : group (addGroup()), sample (addSample (group, spec)) {}
+    explicit OneGroupRig (const TestSample& settings = {}) : group (addGroup()), sample (addSample (group, settings)) {}
 
     MVoice& onlyVoice()
     {

@@ -13,11 +13,11 @@ namespace
 {
 struct VoiceRig : NoteRig
 {
-    explicit VoiceRig (int polyphony, int voiceMode = 0, float glideMs = 0.0f, const TestSample& spec = {}) : NoteRig (polyphony)
+    explicit VoiceRig (int polyphony, int voiceMode = 0, float glideMs = 0.0f, const TestSample& settings = {}) : NoteRig (polyphony)
     {
         instrument().params.voiceMode = voiceMode;
         instrument().params.glideTimeMs = glideMs;
-        addSample (addGroup(), spec);
+        addSample (addGroup(), settings);
     }
 
     MVoice& voice (int index) { return *instrument().voiceTable.at ((size_t) index); }

@@ -25,25 +25,25 @@ MGroup& NoteRig::addGroup (const std::function<void (MGroupParams&)>& setup)
     return *group;
 }
 
-MSample& NoteRig::addSample (MGroup& group, const TestSample& spec)
+MSample& NoteRig::addSample (MGroup& group, const TestSample& settings)
 {
-    std::vector<float> values ((size_t) spec.frames);
-    for (int i = 0; i < spec.frames; ++i)
-        values[(size_t) i] = spec.ramp ? (float) i / 32768.0f : spec.level;
+    std::vector<float> values ((size_t) settings.frames);
+    for (int i = 0; i < settings.frames; ++i)
+        values[(size_t) i] = settings.ramp ? (float) i / 32768.0f : settings.level;
     const auto path = folder.write ("sample" + std::to_string (files++) + ".wav", makeWav (WavSpec (16, 1, values)));
 
-    auto* sample = addWavSample (*engine, group, path, [&spec] (MSampleParams& p) {
-        p.lowKey = spec.lowKey;
-        p.highKey = spec.highKey;
-        p.lowVelocity = spec.lowVelocity;
-        p.highVelocity = spec.highVelocity;
-        p.rootKey = spec.rootKey;
-        p.loopMode = spec.loopMode;
+    auto* sample = addWavSample (*engine, group, path, [&settings] (MSampleParams& p) {
+        p.lowKey = settings.lowKey;
+        p.highKey = settings.highKey;
+        p.lowVelocity = settings.lowVelocity;
+        p.highVelocity = settings.highVelocity;
+        p.rootKey = settings.rootKey;
+        p.loopMode = settings.loopMode;
         p.loopStart = 0;
         p.loopEnd = p.endFrame;
-        p.chokeGroup = spec.chokeGroup;
-        p.attackMs = spec.attackMs;
-        p.releaseMs = spec.releaseMs;
+        p.chokeGroup = settings.chokeGroup;
+        p.attackMs = settings.attackMs;
+        p.releaseMs = settings.releaseMs;
     });
     if (sample == nullptr)
         throw std::runtime_error ("test sample did not open: " + path);

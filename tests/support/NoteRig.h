@@ -39,8 +39,8 @@ public:
 
     /** Appends a group; setup adjusts its block before it is used. */
     MGroup& addGroup (const std::function<void (MGroupParams&)>& setup = {});
-    /** Opens a WAV file written for the spec through MSample::open and adds it. */
-    MSample& addSample (MGroup& group, const TestSample& spec = {});
+    /** Opens a WAV file made from the settings through MSample::open and adds it. */
+    MSample& addSample (MGroup& group, const TestSample& settings = {});
 
     void noteOn (int note, int velocity = 127, int offset = 0, int channel = 0) { engine->addEvent (0x90, channel, note, velocity, offset); }
     void noteOff (int note, int offset = 0, int channel = 0) { engine->addEvent (0x80, channel, note, 0, offset); }

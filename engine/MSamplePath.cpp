@@ -16,6 +16,11 @@ std::string resolveSamplePath (const std::string& storedName, const std::string&
     if (style == qsp::PathStyle::windows)
         std::replace (name.begin(), name.end(), '/', '\\');
 
+    // A file named without a folder lies in the current one, which the name is relative to.
+    const auto folderEnd = base.rfind (separator);
+    if (folderEnd == std::string::npos)
+        return name;
+
     const std::string up { '.', '.', separator };
     int climbs = 0;
     std::size_t afterLast = 0;
@@ -26,7 +31,7 @@ std::string resolveSamplePath (const std::string& storedName, const std::string&
     }
     name.erase (0, afterLast);
 
-    std::string folder = base.substr (0, std::min (base.rfind (separator), base.size()));
+    std::string folder = base.substr (0, folderEnd);
     for (int i = 0; i < climbs; ++i)
     {
         const auto last = folder.rfind (separator);

@@ -15,6 +15,12 @@ std::string toUtf8 (const juce::String& text)
     return text.toStdString();
 }
 
+// juce::var counts arrays as objects too.
+bool isObject (const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr;
+}
+
 class Parser
 {
 public:
@@ -27,7 +33,7 @@ public:
 
     bool instrument (const juce::var& root, InstrumentEntry& out)
     {
-        if (! root.isObject())
+        if (! isObject (root))
             return fail ("the description must be a JSON object");
         if (! onlyKeys (root, { "embedded", "version", "name", "vendor", "comment", "image", "layout", "list", "parameters", "groups" }, "the description"))
             return false;
@@ -124,7 +130,7 @@ private:
     {
         if (object.isVoid())
             return true;
-        if (! object.isObject())
+        if (! isObject (object))
             return fail ("the parameters of " + where + " must be an object");
 
         for (const auto& property : object.getDynamicObject()->getProperties())
@@ -154,7 +160,7 @@ private:
 
     bool groupEntry (const juce::var& group, bool embedded, GroupEntry& out)
     {
-        if (! group.isObject())
+        if (! isObject (group))
             return fail ("every group must be an object");
         if (! onlyKeys (group, { "name", "parameters", "samples" }, "a group"))
             return false;
@@ -178,7 +184,7 @@ private:
 
     bool sampleEntry (const juce::var& sample, bool embedded, const juce::String& groupWhere, SampleEntry& out)
     {
-        if (! sample.isObject() || ! sample["file"].isString())
+        if (! isObject (sample) || ! sample["file"].isString())
             return fail ("every sample of " + groupWhere + " must be an object with a \"file\"");
         if (! onlyKeys (sample, { "file", "name", "parameters" }, "a sample of " + groupWhere))
             return false;

@@ -4,7 +4,6 @@
 #include "QseInspect.h"
 #include "QseWriter.h"
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +31,8 @@ int create (const std::string& descriptionPath, const std::string& outputPath)
     json << in.rdbuf();
 
     const auto folder = std::filesystem::u8path (descriptionPath).parent_path().u8string();
+    std::error_code ignored; // a folder that cannot be made shows when the file is written
+    std::filesystem::create_directories (std::filesystem::u8path (outputPath).parent_path(), ignored);
     qse::InstrumentEntry instrument;
     std::string error;
     if (! qse::parseDescription (json.str(), std::string (folder.begin(), folder.end()), outputPath, instrument, error)

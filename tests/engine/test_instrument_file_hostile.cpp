@@ -1,0 +1,227 @@
+// Instrument files that break off or hold impossible counts and sizes: every one
+// fails to load with the model cleared, without crashing, hanging or allocating
+// for data the file does not hold.
+#include "support/QseFixture.h"
+#include "support/TempFolder.h"
+#include "support/WavFixture.h"
+
+#include "engine/MInstrument.h"
+#include "sound/MLittleEndian.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+using namespace qsptest;
+
+namespace
+{
+// Small texts so that offsets into the file are easy to follow.
+qse::InstrumentEntry fixtureInstrument (bool embedded)
+{
+    auto instrument = smallInstrument (embedded);
+    instrument.name = "N";
+    instrument.vendor = "V";
+    instrument.comment = "C";
+    instrument.image = { 1, 2, 3 };
+    instrument.list = { "L" };
+    instrument.params.diskStreamingSetting = 1; // preloads, the more involved path
+    auto group = qse::newGroup ("G");
+    if (embedded)
+        group.samples = { recordSample ("s", 4), recordSample ("s", 4), recordSample ("", 4) };
+    else
+        group.samples = { namedSample ("a.wav", 50), namedSample ("a.wav", 50) };
+    instrument.groups.push_back (group);
+    return instrument;
+}
+
+/** Where the counts and sizes of the fixture lie in its file. */
+struct Offsets
+{
+    static constexpr size_t header = 4 + 4 + 1 + 2 + 2 + sizeof (MInstrumentParams);
+    static constexpr size_t imageSize = header + 2;
+    static constexpr size_t listCount = imageSize + 4 + 3 + sizeof ("<player/>");
+    static constexpr size_t groupCount = listCount + 4 + 2;
+    static constexpr size_t sampleCount = groupCount + 4 + 2 + sizeof (MGroupParams);
+    static constexpr size_t firstRecord = sampleCount + 4 + 2;
+    static constexpr size_t recordChannels = firstRecord + 8;
+    static constexpr size_t recordFrames = firstRecord + 16;
+};
+
+struct Loaded
+{
+    bool result;
+    bool cleared;
+};
+
+Loaded loadFile (MInstrument& instrument, const std::string& path)
+{
+    const bool result = instrument.load (path);
+    const bool cleared = instrument.groupCount() == 0 && instrument.activeGroups.empty()
+                      && instrument.currentGroup() == nullptr && instrument.instrumentFile == nullptr;
+    return { result, cleared };
+}
+
+// Files are changed in place rather than rewritten: rewriting a file through
+// truncation makes the file system flush it each time, which slows the sweeps down.
+void patch (const std::string& path, size_t offset, uint64_t value, int size)
+{
+    std::FILE* file = std::fopen (path.c_str(), "r+b");
+    ASSERT_NE (file, nullptr);
+    uint8_t bytes[8];
+    for (int i = 0; i < size; ++i)
+        bytes[i] = (uint8_t) (value >> (8 * i));
+    std::fseek (file, (long) offset, SEEK_SET);
+    std::fwrite (bytes, 1, (size_t) size, file);
+    std::fclose (file);
+}
+
+uint64_t valueAt (const Bytes& bytes, size_t offset, int size)
+{
+    return size == 8 ? qsp::loadLE64 (&bytes[offset]) : qsp::loadLE32 (&bytes[offset]);
+}
+} // namespace
+
+TEST (InstrumentFileHostile, TheFixtureIsWhatTheOffsetsSay)
+{
+    TempFolder folder;
+    const auto bytes = readBytes (writeQse (folder.pathOf ("i.qse"), fixtureInstrument (true)));
+    EXPECT_EQ (qsp::loadLE32 (&bytes[Offsets::imageSize]), 3u);
+    EXPECT_EQ (qsp::loadLE32 (&bytes[Offsets::listCount]), 1u);
+    EXPECT_EQ (qsp::loadLE32 (&bytes[Offsets::groupCount]), 1u);
+    EXPECT_EQ (qsp::loadLE32 (&bytes[Offsets::sampleCount]), 3u);
+    EXPECT_EQ (qsp::loadLE32 (&bytes[Offsets::recordChannels]), 1u);
+    EXPECT_EQ (qsp::loadLE64 (&bytes[Offsets::recordFrames]), 4u);
+}
+
+TEST (InstrumentFileHostile, EveryPrefixOfAValidFileFailsCleanly)
+{
+    TempFolder folder;
+    folder.write ("a.wav", makeWav (WavSpec (16, 1, sineSamples (50, 1, 0.01))));
+
+    for (const bool embedded : { true, false })
+    {
+        SCOPED_TRACE (embedded ? "embedded" : "referenced");
+        const auto path = writeQse (folder.pathOf ("i.qse"), fixtureInstrument (embedded));
+        const auto size = std::filesystem::file_size (path);
+        MInstrument instrument;
+        ASSERT_TRUE (loadFile (instrument, path).result);
+        ASSERT_EQ (instrument.groupAt (0)->sampleCount(), embedded ? 3 : 2);
+
+        for (auto length = size; length-- > 0;)
+        {
+            std::filesystem::resize_file (path, length);
+            const auto loaded = loadFile (instrument, path);
+            if (loaded.result || ! loaded.cleared)
+                ADD_FAILURE() << "a prefix of " << length << " of " << size << " bytes "
+                              << (loaded.result ? "loaded" : "left groups behind");
+        }
+    }
+}
+
+TEST (InstrumentFileHostile, ImpossibleCountsAndSizesFailCleanly)
+{
+    struct Case
+    {
+        const char* what;
+        size_t offset;
+        uint64_t value;
+        int size;
+    };
+    const Case cases[] = {
+        { "negative image size", Offsets::imageSize, 0xFFFFFFFF, 4 },
+        { "image larger than the file", Offsets::imageSize, 0x7FFFFFFF, 4 },
+        { "negative list count", Offsets::listCount, 0xFFFFFFFF, 4 },
+        { "list longer than the file", Offsets::listCount, 0x7FFFFFFF, 4 },
+        { "negative group count", Offsets::groupCount, 0xFFFFFFFF, 4 },
+        { "more groups than the file could hold", Offsets::groupCount, 0x7FFFFFFF, 4 },
+        { "one group more than stored", Offsets::groupCount, 2, 4 },
+        { "negative sample count", Offsets::sampleCount, 0xFFFFFFFF, 4 },
+        { "more samples than the file could hold", Offsets::sampleCount, 0x7FFFFFFF, 4 },
+        { "one sample more than stored", Offsets::sampleCount, 4, 4 },
+        { "negative channel count", Offsets::recordChannels, 0xFFFFFFFF, 4 },
+        { "record of huge channel count", Offsets::recordChannels, 0x7FFFFFFF, 4 },
+        { "negative frame count", Offsets::recordFrames, ~uint64_t { 0 }, 8 },
+        { "frame count that overflows the record size", Offsets::recordFrames, uint64_t { 1 } << 62, 8 },
+        { "record longer than the file", Offsets::recordFrames, 100000, 8 },
+    };
+
+    TempFolder folder;
+    const auto path = writeQse (folder.pathOf ("i.qse"), fixtureInstrument (true));
+    const auto whole = readBytes (path);
+    MInstrument instrument;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        patch (path, c.offset, c.value, c.size);
+        const auto loaded = loadFile (instrument, path);
+        EXPECT_FALSE (loaded.result);
+        EXPECT_TRUE (loaded.cleared);
+        patch (path, c.offset, valueAt (whole, c.offset, c.size), c.size);
+    }
+}
+
+TEST (InstrumentFileHostile, FlippedBitsInCountsAndSizesNeverLeaveAHalfReadInstrument)
+{
+    struct Field
+    {
+        size_t offset;
+        int size;
+    };
+    const Field fields[] = {
+        { Offsets::imageSize, 4 },   { Offsets::listCount, 4 },      { Offsets::groupCount, 4 },
+        { Offsets::sampleCount, 4 }, { Offsets::recordChannels, 4 }, { Offsets::recordFrames, 8 },
+    };
+
+    TempFolder folder;
+    const auto path = writeQse (folder.pathOf ("i.qse"), fixtureInstrument (true));
+    const auto whole = readBytes (path);
+    MInstrument instrument;
+    for (const auto& field : fields)
+    {
+        const uint64_t original = valueAt (whole, field.offset, field.size);
+        for (int bit = 0; bit < field.size * 8; ++bit)
+        {
+            patch (path, field.offset, original ^ (uint64_t { 1 } << bit), field.size);
+            const auto loaded = loadFile (instrument, path);
+            // A flip may leave a readable file (no groups, say); a failure must clear.
+            if (! loaded.result && ! loaded.cleared)
+                ADD_FAILURE() << "bit " << bit << " of the field at " << field.offset << " left groups behind";
+        }
+        patch (path, field.offset, original, field.size);
+    }
+}
+
+TEST (InstrumentFileHostile, StringsLongerThanTheirLimitFail)
+{
+    struct Case
+    {
+        const char* what;
+        bool dropTerminator;
+    };
+    const Case cases[] = {
+        { "1023 bytes and the terminator", false },
+        { "no terminator within 1024 bytes", true },
+    };
+
+    TempFolder folder;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto description = fixtureInstrument (true);
+        description.name = std::string (1023, 'n');
+        description.params.panelColour = 0xFF102030u;
+        const auto path = writeQse (folder.pathOf (c.dropTerminator ? "long.qse" : "max.qse"), description);
+        if (c.dropTerminator)
+            patch (path, 9 + 1023, 'x', 1);
+
+        MInstrument instrument;
+        const auto loaded = loadFile (instrument, path);
+        EXPECT_EQ (loaded.result, ! c.dropTerminator);
+        EXPECT_EQ (loaded.cleared, c.dropTerminator);
+        std::string peeked = "unchanged";
+        EXPECT_EQ (instrument.peekHeader (path, peeked, 0), c.dropTerminator ? 0 : (int32_t) 0xFF102030u);
+        EXPECT_EQ (peeked, c.dropTerminator ? "unchanged" : description.name);
+    }
+}

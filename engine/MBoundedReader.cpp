@@ -18,6 +18,8 @@ bool MBoundedReader::read (void* destination, std::int64_t bytes)
 {
     if (bytes < 0 || bytes > remaining())
         return false;
+    if (bytes == 0)
+        return true;
     const auto got = (std::int64_t) std::fread (destination, 1, (std::size_t) bytes, stream);
     offset += got;
     return got == bytes;

@@ -48,7 +48,7 @@ class FileWriter
 public:
     explicit FileWriter (std::FILE* target) : file (target) {}
 
-    void bytes (const void* data, std::size_t size) { ok = ok && std::fwrite (data, 1, size, file) == size; }
+    void bytes (const void* data, std::size_t size) { ok = ok && (size == 0 || std::fwrite (data, 1, size, file) == size); }
     void u8 (std::uint8_t value) { bytes (&value, 1); }
     void i32 (std::int32_t value)
     {

@@ -1,15 +1,352 @@
 #include "gui/CQSPGUI.h"
 
+#include "platform/QspPlatform.h"
+#include "processor/CNoteButtonMessage.h"
 #include "processor/CQSP.h"
+
+namespace
+{
+/** Shown instead of the player while the library holds no instrument. */
+class NoInstrumentsPanel : public juce::Component
+{
+public:
+    explicit NoInstrumentsPanel (std::function<void()> chooseFolder)
+    {
+        label.setJustificationType (juce::Justification::centred);
+        chooseButton.onClick = std::move (chooseFolder);
+        addAndMakeVisible (label);
+        addAndMakeVisible (chooseButton);
+    }
+
+    void resized() override
+    {
+        label.setBounds (0, 0, getWidth(), getHeight() - 60);
+        chooseButton.setBounds (getLocalBounds().withSizeKeepingCentre (150, 30));
+    }
+
+    juce::Label label { {}, "Cannot find any instruments." };
+    juce::TextButton chooseButton { "Choose folder..." };
+};
+
+// Stored instrument paths may come from Windows: on POSIX both separators count.
+int lastSeparator (const juce::String& path)
+{
+#if JUCE_WINDOWS
+    return path.lastIndexOfChar ('\\');
+#else
+    return juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/'));
+#endif
+}
+
+juce::String folderKey (const juce::String& path)
+{
+    const int separator = lastSeparator (path);
+    if (separator < 0)
+        return path;
+    return separator == 0 ? path.substring (0, 1) : path.substring (0, separator);
+}
+
+juce::String folderTitle (const juce::String& key)
+{
+    const auto name = key.substring (lastSeparator (key) + 1);
+    const int dot = name.lastIndexOfChar ('.');
+    return dot >= 0 ? name.substring (0, dot) : name;
+}
+} // namespace
 
 CQSPGUI::CQSPGUI (CQSP* owner) : juce::AudioProcessorEditor (owner), processor (owner)
 {
     setSize (600, 250);
+
+    playerPanel = std::make_unique<CPlayerGUI> (&processor->instrument, this);
+    playerPanel->dialogs = processor->dialogs;
+    addAndMakeVisible (*playerPanel);
+
+    if (processor->instrumentFiles.isEmpty())
+    {
+        noInstrumentsPanel = std::make_unique<NoInstrumentsPanel> ([this] { chooseInstrumentFolder(); });
+        noInstrumentsPanel->setBounds (0, 0, 600, 250);
+        addAndMakeVisible (*noInstrumentsPanel);
+        playerPanel->setVisible (false);
+    }
+
+    loadingOverlay = std::make_unique<CLoadingComponent>();
+    if (processor->isLoading)
+        showLoadingOverlay();
+
+    if (! processor->isLoading && processor->currentInstrumentPath.isNotEmpty())
+        showLayout();
+
+    // After a failed load, opening the editor brings back the last good instrument.
+    if (! processor->lastLoadSucceeded)
+        processor->loadInstrument (-1, processor->currentInstrumentPath, {}, false);
 }
 
-CQSPGUI::~CQSPGUI() = default;
+CQSPGUI::~CQSPGUI()
+{
+    // The audio thread reaches the editor through the processor: stop handing this
+    // editor out, and let a block that already holds it finish, before going.
+    processor->editorBeingDeleted (this);
+    {
+        const juce::ScopedLock blockDone (processor->getCallbackLock());
+    }
+
+    loadingOverlay.reset();
+    removeAllChildren();
+    noInstrumentsPanel.reset();
+    playerPanel.reset();
+}
 
 void CQSPGUI::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xffd3d3d3));
+}
+
+void CQSPGUI::showLayout()
+{
+    playerPanel->loadLayout();
+    // A layout that failed leaves the panel without a size: keep the window usable.
+    if (! playerPanel->getBounds().isEmpty())
+        setSize (playerPanel->getWidth(), playerPanel->getHeight());
+    playerPanel->setTopLeftPosition (0, 0);
+    refreshControls();
+    setResizable (false, false);
+    startTimer (meterTimerId, meterIntervalMs);
+    playerPanel->setVisible (true);
+    if (noInstrumentsPanel != nullptr)
+        noInstrumentsPanel->setVisible (false);
+    if (loadingOverlay->isVisible())
+        loadingOverlay->setBounds (getLocalBounds());
+}
+
+void CQSPGUI::instrumentLoaded()
+{
+    showLayout();
+}
+
+// Loading overlay -------------------------------------------------------------------------
+
+void CQSPGUI::setLoadingTint (juce::Colour colour)
+{
+    loadingOverlay->setTint (colour);
+}
+
+void CQSPGUI::showLoadingOverlayAfter (int milliseconds)
+{
+    if (milliseconds > 0)
+    {
+        stopTimer (overlayTimerId);
+        startTimer (overlayTimerId, milliseconds);
+    }
+    else if (processor->isLoading)
+    {
+        showLoadingOverlay();
+    }
+}
+
+void CQSPGUI::showLoadingOverlay()
+{
+    loadingOverlay->setVisible (true);
+    addChildComponent (*loadingOverlay);
+    loadingOverlay->toFront (false);
+    loadingOverlay->setBounds (getLocalBounds());
+}
+
+void CQSPGUI::hideLoadingOverlay()
+{
+    loadingOverlay->setVisible (false);
+    removeChildComponent (loadingOverlay.get());
+    stopTimer (overlayTimerId);
+}
+
+void CQSPGUI::setLoadingProgress (float fraction)
+{
+    loadingOverlay->progress = fraction;
+}
+
+void CQSPGUI::timerCallback (int timerId)
+{
+    if (timerId == meterTimerId)
+    {
+        updateMeters();
+    }
+    else if (timerId == overlayTimerId)
+    {
+        if (processor->isLoading)
+            showLoadingOverlay();
+        stopTimer (overlayTimerId);
+    }
+}
+
+void CQSPGUI::handleAsyncUpdate()
+{
+    if (! processor->isLoading && playerPanel != nullptr)
+        refreshControls();
+}
+
+// Mouse, menus and choosers ---------------------------------------------------------------
+
+void CQSPGUI::mouseDown (const juce::MouseEvent& e)
+{
+    const auto& binding = e.eventComponent->getProperties()["2"];
+    if (! binding.isInt())
+        return;
+    if ((int) binding == 1)
+        showInstrumentMenu();
+    else if ((int) binding == 2)
+        showGroupMenu();
+}
+
+void CQSPGUI::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    const auto& binding = e.eventComponent->getProperties()["2"];
+    if (binding.isInt() && (int) binding == 1)
+        openInstrumentChooser();
+}
+
+juce::PopupMenu CQSPGUI::buildInstrumentMenu() const
+{
+    const auto& files = processor->instrumentFiles;
+    juce::StringArray keys;
+    for (const auto& file : files)
+        keys.addIfNotAlreadyThere (folderKey (file.getFullPathName()));
+
+    auto addItem = [this] (juce::PopupMenu& menu, int id, const juce::String& path)
+    {
+        menu.addItem (id, processor->instrumentNames[path], true, path == processor->currentInstrumentPath);
+    };
+
+    juce::PopupMenu menu;
+    if (keys.size() <= 1)
+    {
+        for (int i = 0; i < files.size(); ++i)
+            addItem (menu, i + 1, files.getReference (i).getFullPathName());
+        return menu;
+    }
+
+    for (const auto& key : keys)
+    {
+        juce::PopupMenu folder;
+        for (const auto& file : files)
+        {
+            const auto path = file.getFullPathName();
+            if (folderKey (path) != key)
+                continue;
+            int position = 0;
+            while (! files.getReference (position).getFullPathName().equalsIgnoreCase (path))
+                ++position;
+            addItem (folder, position + 1, path);
+        }
+        menu.addSubMenu (folderTitle (key), folder);
+    }
+    return menu;
+}
+
+juce::PopupMenu CQSPGUI::buildGroupMenu() const
+{
+    juce::PopupMenu menu;
+    auto& instrument = processor->instrument;
+    const qsp::ScopedLock lock (instrument.modelMutex);
+    const auto* current = instrument.currentGroup();
+    for (int i = 0; i < instrument.groupCount(); ++i)
+    {
+        const auto* group = instrument.groupAt (i);
+        menu.addItem (i + 1, juce::String::fromUTF8 (group->name.c_str()), true, group == current);
+    }
+    return menu;
+}
+
+void CQSPGUI::showMenu (juce::PopupMenu menu, std::function<void (int)> chosen)
+{
+    // This panel's own menu look; the menu closes when this editor goes.
+    menu.setLookAndFeel (&playerPanel->menuLookAndFeel);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                        [editor = juce::Component::SafePointer<CQSPGUI> (this), chosen] (int result)
+                        {
+                            if (editor != nullptr && result > 0)
+                                chosen (result);
+                        });
+}
+
+void CQSPGUI::showInstrumentMenu()
+{
+    showMenu (buildInstrumentMenu(), [this] (int id) { processor->loadInstrument (id - 1, {}, {}, false); });
+}
+
+void CQSPGUI::showGroupMenu()
+{
+    if (! canTouchGroups())
+        return;
+    showMenu (buildGroupMenu(), [this] (int id) { selectGroup (id - 1); });
+}
+
+juce::File CQSPGUI::moduleFolder() const
+{
+    return juce::File (juce::String::fromUTF8 (qsp::thisModulePath().c_str())).getParentDirectory();
+}
+
+void CQSPGUI::openInstrumentChooser()
+{
+    static const juce::String folderKeyName ("load instrument");
+    const auto remembered = processor->settingsFile->getValue (folderKeyName);
+    const auto start = juce::File::isAbsolutePath (remembered) ? juce::File (remembered) : moduleFolder();
+
+    processor->dialogs->chooseFile ("Open Instrument", start, "*.qse",
+        [editor = juce::Component::SafePointer<CQSPGUI> (this)] (const juce::File& file)
+        {
+            if (editor == nullptr || file == juce::File())
+                return;
+            auto* owner = editor->processor;
+            owner->loadInstrument (-1, file.getFullPathName(), {}, false);
+            owner->settingsFile->setValue (folderKeyName, file.getParentDirectory().getFullPathName());
+        });
+}
+
+void CQSPGUI::loadInstrumentChooser()
+{
+    processor->dialogs->chooseFile ("Load Instrument", moduleFolder(), "*.qse",
+        [editor = juce::Component::SafePointer<CQSPGUI> (this)] (const juce::File& file)
+        {
+            if (editor != nullptr && file != juce::File())
+                editor->processor->loadInstrument (-1, file.getFullPathName(), {}, false);
+        });
+}
+
+void CQSPGUI::chooseInstrumentFolder()
+{
+    processor->dialogs->chooseFolder ("Locate instrument folder",
+                                      juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+        [editor = juce::Component::SafePointer<CQSPGUI> (this)] (const juce::File& folder)
+        {
+            if (editor != nullptr && folder != juce::File() && folder.isDirectory())
+                editor->processor->scanInstrumentFolders (folder.getFullPathName());
+        });
+}
+
+// On-screen keyboard and note messages --------------------------------------------------------
+
+void CQSPGUI::handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity)
+{
+    // Other threads only mirror incoming MIDI on the keys: it is already queued.
+    if (mirroringKeys || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    processor->instrument.addEvent (0x90, midiChannel - 1, midiNoteNumber, (int) (velocity * 127.0f), -1);
+}
+
+void CQSPGUI::handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float)
+{
+    if (mirroringKeys || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    processor->instrument.addEvent (0x80, midiChannel - 1, midiNoteNumber, 0, -1);
+}
+
+void CQSPGUI::postNoteMessage (const juce::MidiMessage& midi)
+{
+    postMessage (new CNoteButtonMessage (midi));
+}
+
+void CQSPGUI::handleMessage (const juce::Message& message)
+{
+    if (const auto* note = dynamic_cast<const CNoteButtonMessage*> (&message); note != nullptr && playerPanel != nullptr)
+        reflectMidi (note->message);
 }

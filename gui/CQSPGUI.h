@@ -1,32 +1,118 @@
-// The plug-in's editor window.
+// The plug-in's editor window: the player panel of the loaded instrument, the
+// loading overlay and, with an empty library, a panel that asks for a folder. It
+// listens to every control of the panel and carries out their bindings.
 #pragma once
+
+#include "gui/CLoadingComponent.h"
+#include "gui/CPlayerGUI.h"
+#include "gui/RFaderDelegate.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 class CQSP;
+class MGroup;
 
 class CQSPGUI : public juce::AudioProcessorEditor,
+                public juce::MidiKeyboardState::Listener,
+                public juce::Slider::Listener,
+                public juce::Button::Listener,
+                public juce::ComboBox::Listener,
                 public juce::AsyncUpdater,
-                public juce::MessageListener
+                public RFaderDelegate,
+                public juce::MessageListener,
+                public juce::MultiTimer
 {
 public:
     explicit CQSPGUI (CQSP* owner);
     ~CQSPGUI() override;
 
-    void paint (juce::Graphics& g) override;
-    void handleAsyncUpdate() override {}
-    void handleMessage (const juce::Message&) override {}
+    static constexpr int meterTimerId = 1;
+    static constexpr int overlayTimerId = 2;
+    static constexpr int meterIntervalMs = 50;
 
-    void setLoadingTint (juce::Colour) {}
-    void showLoadingOverlayAfter (int) {}
-    void hideLoadingOverlay() {}
-    void setLoadingProgress (float) {}
-    void instrumentLoaded() {}
-
+    // Called by the processor, on the message thread ---------------------------------
+    void setLoadingTint (juce::Colour colour);
+    void showLoadingOverlayAfter (int milliseconds);
+    void hideLoadingOverlay();
+    void setLoadingProgress (float fraction);
+    void instrumentLoaded();
     /** The note state shared by the panel's on-screen keyboards. */
-    juce::MidiKeyboardState& keyboardState() { return keys; }
+    juce::MidiKeyboardState& keyboardState() { return playerPanel->keyboardState; }
+
+    // Menus and choosers ----------------------------------------------------------------
+    juce::PopupMenu buildInstrumentMenu() const;
+    juce::PopupMenu buildGroupMenu() const;
+    void showInstrumentMenu();
+    void showGroupMenu();
+    void openInstrumentChooser();
+    void loadInstrumentChooser();
+    void chooseInstrumentFolder();
+    void postNoteMessage (const juce::MidiMessage& midi);
+
+    // Bindings ------------------------------------------------------------------------
+    /** Indices of the groups that property "9" of the control selects; the current
+        group alone when it selects none; empty without a current group. */
+    juce::Array<int> getTargetGroups (const juce::Component& control) const;
+    int getFirstTargetGroup (const juce::Component& control) const;
+    /** The value in 0 to 1 that a knob or fader shows for the binding (0 when unlisted). */
+    double getNormalisedValue (int groupIndex, const juce::var& binding) const;
+    void setNormalisedValue (const juce::Array<int>& groupIndices, const juce::var& binding, double x);
+    /** The knob's double-click value, -1 for none. */
+    static double getResetValue (const juce::var& binding);
+    void refreshKnobsAndFaders();
+    void refreshCombos();
+    void refreshButtons();
+    void refreshInstrumentLabels();
+    void refreshGroupLabels();
+    void refreshControls();
+    void updateMeters();
+    void selectGroup (int index);
+
+    /** Addresses from a layout open only when they are web addresses. */
+    static bool isWebAddress (const juce::String& text);
+    /** Opens a web address; tests put their own in place. */
+    std::function<void (const juce::URL&)> openAddress = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+
+    // Component and listeners -------------------------------------------------------------
+    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void handleNoteOn (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
+    void handleNoteOff (juce::MidiKeyboardState*, int midiChannel, int midiNoteNumber, float velocity) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void sliderDragStarted (juce::Slider*) override {}
+    void sliderDragEnded (juce::Slider*) override {}
+    void buttonClicked (juce::Button* button) override;
+    void buttonStateChanged (juce::Button* button) override;
+    void comboBoxChanged (juce::ComboBox* combo) override;
+    void handleAsyncUpdate() override;
+    void faderValueChanged (RFader* fader, bool final) override;
+    void handleMessage (const juce::Message& message) override;
+    void timerCallback (int timerId) override;
+
+    CQSP* processor;
+    std::unique_ptr<CPlayerGUI> playerPanel;
+    std::unique_ptr<CLoadingComponent> loadingOverlay;
+    std::unique_ptr<juce::Component> noInstrumentsPanel;
 
 private:
-    CQSP* processor;
-    juce::MidiKeyboardState keys;
+    void showLayout();
+    void showLoadingOverlay();
+    void runButtonAction (juce::Button& button, int binding);
+    void toggleGroupFlag (juce::Button& button, int binding);
+    void playNoteButton (juce::Button& button);
+    void sendNote (juce::Button& button, bool on);
+    void reflectMidi (const juce::MidiMessage& midi);
+    void writeCombo (juce::ComboBox& combo);
+    void showMenu (juce::PopupMenu menu, std::function<void (int)> chosen);
+    juce::File moduleFolder() const;
+    bool canTouchGroups() const;
+
+    /** Set while the editor itself moves the on-screen keys, so the keyboard's
+        listener does not queue those notes a second time. */
+    bool mirroringKeys = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CQSPGUI)
 };

@@ -32,11 +32,6 @@ CQSP::CQSP() : juce::AudioProcessor (outputBusLayout())
         && juce::File (storedFolders).isDirectory())
         instrumentFolders = storedFolders;
 
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
-    for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-        if (auto* window = juce::Desktop::getInstance().getComponent (i))
-            window->sendLookAndFeelChange();
-
     instrument.setDelegate (this);
     isLoading = false;
     lastLoadSucceeded = true;
@@ -48,8 +43,6 @@ CQSP::~CQSP()
 {
     settingsFile.reset();
     loaderPool.removeAllJobs (true, 10000);
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 void CQSP::prepareToPlay (double sampleRate, int)

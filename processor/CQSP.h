@@ -5,7 +5,7 @@
 #include "engine/MInstrument.h"
 #include "processor/CMeterLevels.h"
 #include "processor/CUserDialogs.h"
-#include "gui/CLookAndFeel.h"
+#include "gui/CSharedLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -75,7 +75,8 @@ public:
     std::atomic<bool> lastLoadSucceeded { true };
     juce::String delegateText;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
-    CLookAndFeel lookAndFeel;
+    /** Shared by every instance and the framework's default while any instance lives. */
+    juce::SharedResourcePointer<CSharedLookAndFeel> lookAndFeel;
     juce::String instrumentFolders;
     CMeterLevels meterLevels;
     juce::ThreadPool loaderPool { 1, 0 };

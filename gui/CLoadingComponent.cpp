@@ -7,6 +7,13 @@ CLoadingComponent::CLoadingComponent()
     addAndMakeVisible (hintLabel);
     addAndMakeVisible (spinner);
     setOpaque (false);
+    visibilityChanged();
+}
+
+void CLoadingComponent::visibilityChanged()
+{
+    // The spinner's timer runs while it is visible: only while the overlay is.
+    spinner.setVisible (isVisible());
 }
 
 void CLoadingComponent::setTint (juce::Colour colour)

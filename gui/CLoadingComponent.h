@@ -15,6 +15,7 @@ public:
     juce::Colour getTint() const { return tint; }
 
     void resized() override;
+    void visibilityChanged() override;
     void paint (juce::Graphics& g) override;
 
     /** The load fraction; outside 0 to 1 the bar shows indeterminate progress. */

@@ -59,8 +59,10 @@ CSpinner::ProgressPetal::ProgressPetal (const juce::Path& petalOutline, const ju
 
 CSpinner::ProgressPetal::~ProgressPetal()
 {
-    if (isVisible() && getParentComponent() != nullptr)
-        juce::Desktop::getInstance().getAnimator().animateComponent (this, getBounds(), 0.0f, 500, true, 1.0, 1.0);
+    // The animator's proxy image is made for a display; without one there is nothing to fade.
+    auto& desktop = juce::Desktop::getInstance();
+    if (isVisible() && getParentComponent() != nullptr && desktop.getDisplays().getPrimaryDisplay() != nullptr)
+        desktop.getAnimator().animateComponent (this, getBounds(), 0.0f, 500, true, 1.0, 1.0);
 }
 
 void CSpinner::ProgressPetal::paint (juce::Graphics& g)

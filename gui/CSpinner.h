@@ -5,7 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class CSpinner : public juce::Component,
-                 private juce::Timer
+                 public juce::Timer
 {
 public:
     CSpinner();
@@ -30,8 +30,9 @@ public:
         juce::Path outline;
     };
 
-private:
     void timerCallback() override;
+
+private:
     void layOutPetal();
     juce::AffineTransform rotation (int index) const;
 

@@ -167,7 +167,7 @@ std::optional<int> bindingOf (const juce::Component& control)
     return binding.isInt() ? std::optional<int> ((int) binding) : std::nullopt;
 }
 
-constexpr int noteOnStatus = 0x90, noteOffStatus = 0x80, controllerStatus = 0xB0, pitchBendStatus = 0xE0;
+constexpr int noteOnStatus = 0x90, noteOffStatus = 0x80, controllerStatus = 0xB0;
 constexpr int allSoundOff = 120;
 // Longer target texts would cost a slow parse on every refresh; no instrument has that many groups.
 constexpr int maxTargetDigits = 1000;
@@ -263,12 +263,7 @@ void CQSPGUI::setNormalisedValue (const juce::Array<int>& groupIndices, const ju
     }
     else if (binding == bendBinding)
     {
-        // The bend target belongs to the audio thread: it gets the nearest 14-bit pitch
-        // bend. bendValue is what the knob shows and only the editor reads it.
-        const float bend = ((float) x - 0.5f) * 2.0f;
-        relaxedStore (instrument.bendValue, bend);
-        const int wheel = juce::jlimit (0, 16383, juce::roundToInt ((bend + 1.0f) * 8192.0f));
-        instrument.addEvent (pitchBendStatus, 0, wheel & 0x7f, wheel >> 7, -1);
+        instrument.setBendValue (((float) x - 0.5f) * 2.0f);
     }
     else if (const int controller = controllerOf (binding); controller >= 0)
     {

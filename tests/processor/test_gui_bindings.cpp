@@ -2,6 +2,7 @@
 // write, note buttons, and incoming MIDI shown on the panel.
 #include "GuiEditorFixture.h"
 
+#include "engine/MConversions.h"
 #include "engine/MRelaxed.h"
 #include "processor/CNoteButtonMessage.h"
 
@@ -110,19 +111,16 @@ TEST_F (Bindings, ControllerKnobsShowTheLastValueAndQueueControllerMessages)
     EXPECT_EQ (events[0].data2, 64);
 }
 
-TEST_F (Bindings, TheBendKnobQueuesAPitchBendAndShowsWhereItWasLeft)
+TEST_F (Bindings, TheBendKnobSetsTheBendTargetAndShowsWhereItWasLeft)
 {
+    ASSERT_EQ (plugin.instrument.bendRangeSemitones, 2);
     open (player ("<knob 2=\"9\"/>"));
     auto& knob = *panel().knobs[0];
     EXPECT_EQ (knob.getValue(), 0.5);
-    takeEvents();
     knob.setValue (1.0, juce::sendNotificationSync);
 
-    const auto events = takeEvents();
-    ASSERT_EQ (events.size(), 1u);
-    EXPECT_EQ (events[0].status, 0xE0);
-    EXPECT_EQ (events[0].data1 | (events[0].data2 << 7), 16383);
     EXPECT_EQ (plugin.instrument.bendValue, 1.0f);
+    EXPECT_EQ (plugin.instrument.bendTargetRatio, MConversions::pitchTableEntry (2600));
     editor().refreshControls();
     EXPECT_EQ (knob.getValue(), 1.0);
 }

@@ -2,6 +2,8 @@
 
 #include "engine/MSample.h"
 
+#include <algorithm>
+
 MGroup::MGroup (MInstrument& owner, std::string groupName)
     : name (std::move (groupName)), instrument (owner)
 {
@@ -36,25 +38,41 @@ void MGroup::updateSamples()
 void MGroup::rebuildMap()
 {
     cellSamples.clear();
-    cellStart.assign (samples.empty() ? 0 : 128 * 128, 0);
+    cellStart.assign (samples.empty() ? 0 : 128 * 128 + 1, 0);
     cellEnd.assign (samples.empty() ? 0 : 128 * 128, 0);
     if (samples.empty())
         return;
 
-    for (int note = 0; note < 128; ++note)
+    // Each sample visits only the cells of its own key and velocity rectangle:
+    // count per cell, lay the cells out, then place the samples in sample order.
+    struct Rectangle
     {
-        for (int velocity = 0; velocity < 128; ++velocity)
-        {
-            const size_t index = (size_t) (note * 128 + velocity);
-            cellStart[index] = (uint32_t) cellSamples.size();
-            for (auto& sample : samples)
-            {
-                const auto& p = sample->params;
-                if (p.lowKey <= note && note <= p.highKey && p.lowVelocity <= velocity && velocity <= p.highVelocity)
-                    cellSamples.push_back (sample.get());
-            }
-            cellEnd[index] = (uint32_t) cellSamples.size();
-        }
+        int lowKey, highKey, lowVelocity, highVelocity;
+    };
+    const auto rectangleOf = [] (const MSample& sample)
+    {
+        const auto& p = sample.params;
+        return Rectangle { std::max (0, p.lowKey), std::min (127, p.highKey), std::max (0, p.lowVelocity), std::min (127, p.highVelocity) };
+    };
+
+    for (const auto& sample : samples)
+    {
+        const auto r = rectangleOf (*sample);
+        for (int note = r.lowKey; note <= r.highKey; ++note)
+            for (int velocity = r.lowVelocity; velocity <= r.highVelocity; ++velocity)
+                ++cellStart[(size_t) (note * 128 + velocity) + 1];
+    }
+    for (size_t i = 1; i < cellStart.size(); ++i)
+        cellStart[i] += cellStart[i - 1];
+
+    cellSamples.resize (cellStart.back());
+    std::copy (cellStart.begin(), cellStart.end() - 1, cellEnd.begin());
+    for (const auto& sample : samples)
+    {
+        const auto r = rectangleOf (*sample);
+        for (int note = r.lowKey; note <= r.highKey; ++note)
+            for (int velocity = r.lowVelocity; velocity <= r.highVelocity; ++velocity)
+                cellSamples[cellEnd[(size_t) (note * 128 + velocity)]++] = sample.get();
     }
 }
 

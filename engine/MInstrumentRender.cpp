@@ -96,9 +96,14 @@ void MInstrument::render (float* const* channels, int numChannels, int numSample
 
 MFrameContext MInstrument::stepSharedValues()
 {
-    bendMoving = bendRatio != bendTargetRatio;
-    if (bendMoving)
-        stepToward (bendRatio, bendTargetRatio);
+    // The panel sets the bend target and reads the bend back from the message thread.
+    const float bendTarget = relaxedLoad (bendTargetRatio);
+    float bend = bendRatio;
+    const bool moving = bend != bendTarget;
+    if (moving)
+        stepToward (bend, bendTarget);
+    relaxedStore (bendRatio, bend);
+    relaxedStore (bendMoving, moving);
 
     stepToward (masterGain, masterGainTarget);
 

@@ -119,7 +119,7 @@ bool MVoice::renderFrame (const MFrameContext& frame, float& left, float& right)
 }
 
 template <int Kind, bool SixteenBit>
-inline void MVoice::interpolateMemory (double framePosition, float& left, float& right) const
+QSP_ALWAYS_INLINE void MVoice::interpolateMemory (double framePosition, float& left, float& right) const
 {
     const auto* s = currentSample;
     const void* data = SixteenBit ? (const void*) s->intData.data() : (const void*) s->floatData.data();

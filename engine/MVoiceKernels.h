@@ -6,6 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(_MSC_VER)
+ #define QSP_ALWAYS_INLINE __forceinline
+#else
+ #define QSP_ALWAYS_INLINE inline __attribute__ ((always_inline))
+#endif
+
 /** The instrument-wide values a voice reads at one output sample. */
 struct MFrameContext
 {

@@ -37,7 +37,7 @@ inline void MVoice::stepEnvelope()
 }
 
 template <typename Interpolate>
-inline bool MVoice::step (Interpolate&& interpolateAt, const MFrameContext& frame, float& left, float& right)
+QSP_ALWAYS_INLINE bool MVoice::step (Interpolate&& interpolateAt, const MFrameContext& frame, float& left, float& right)
 {
     if (! active)
         return false;

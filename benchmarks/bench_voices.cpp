@@ -1,6 +1,8 @@
 // Voice rendering cost: nanoseconds per voice-sample by interpolation, voice kind,
-// voice count, sample width and renderer (block renderer or per-sample reference). Streaming voices wait for their refills here, so
-// the figures are CPU cost of rendering, not of the disk.
+// voice count, sample width and renderer (block renderer or per-sample reference).
+// Rendering here runs far faster than real time, so between blocks, off the
+// clock, the streaming thread is given time to catch up: the figures are the
+// audio thread's cost of rendering, not the disk's.
 #include "support/EngineFixture.h"
 #include "support/QspTestSignals.h"
 #include "support/TempFolder.h"
@@ -8,7 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/MDSVoice.h"
+
 #include <memory>
+#include <thread>
 
 using namespace qsptest;
 
@@ -47,10 +52,25 @@ void renderVoices (benchmark::State& state)
     constexpr int blockSize = 512;
     std::vector<float> left (blockSize), right (blockSize);
     float* channels[] = { left.data(), right.data() };
+    const auto streamingBehind = [&instrument]
+    {
+        for (const auto& voice : instrument.voices)
+            if (const auto* streamed = dynamic_cast<const MDSVoice*> (voice.get()); streamed != nullptr && streamed->isActive()
+                && streamed->refillsOutstanding())
+                return true;
+        return false;
+    };
     for (auto _ : state)
     {
         instrument.render (channels, 2, blockSize);
         benchmark::DoNotOptimize (left.data());
+        if (streaming)
+        {
+            state.PauseTiming();
+            while (streamingBehind())
+                std::this_thread::yield();
+            state.ResumeTiming();
+        }
     }
     state.SetItemsProcessed (state.iterations() * blockSize * voiceCount);
     state.SetLabel (std::string (streaming ? "streaming " : "memory ") + (sixteenBit ? "16-bit" : "float")

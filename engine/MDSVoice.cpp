@@ -3,6 +3,7 @@
 #include "engine/MEngineThreads.h"
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
+#include "engine/MLanes.h"
 #include "engine/MVoiceSteps.h"
 
 #include <algorithm>
@@ -39,6 +40,9 @@ bool MDSVoice::start (MSample* s, int n, int velocity, int ch)
         ringPosition = 0.0;
         currentSegment = -1;
         currentBuffer = -1;
+        segmentFirstFrame = 0;
+        nextSegmentStart = (double) capacityFrames;
+        readyThrough = -1;
         ++generation;
         sessionSample.store (s, std::memory_order_relaxed);
         sessionFirstFrame.store (s->preloadNextFrame, std::memory_order_relaxed);
@@ -55,7 +59,7 @@ void MDSVoice::interpolate (double, float& left, float& right)
 {
     const int64_t b = capacityFrames;
     const int64_t whole = (int64_t) ringPosition;
-    const int64_t i = whole % b;
+    const int64_t i = whole - segmentFirstFrame; // the frame within the current segment
     const float x = (float) (ringPosition - (double) whole);
 
     if (x == 0.0f)
@@ -92,32 +96,105 @@ void MDSVoice::interpolate (double, float& left, float& right)
         right = mono ? left : interpolateKernel (x, rm1, r0, r1, r2);
     }
 
+    advanceRing();
+}
+
+void MDSVoice::advanceRing()
+{
+    // The increment never exceeds a quarter of a buffer, so at most one segment
+    // boundary is crossed per output sample.
     ringPosition += increment;
-    if (ringPosition >= (double) b)
+    if (ringPosition >= nextSegmentStart)
     {
-        const int64_t segment = (int64_t) ((ringPosition - (double) b) / (double) b);
-        if (segment != currentSegment)
+        frameAt (capacityFrames - 1, previousLeft, previousRight, false);
+        if (currentSegment >= 0)
         {
-            frameAt (b - 1, previousLeft, previousRight, false);
-            if (currentSegment >= 0)
-            {
-                requests.fetch_add (1, std::memory_order_release);
-                MEngineThreads::requestRefill();
-            }
-            enterSegment (segment);
+            requests.fetch_add (1, std::memory_order_release);
+            MEngineThreads::requestRefill();
         }
+        enterSegment (currentSegment + 1);
+    }
+}
+
+template <int Kind, bool SixteenBit>
+QSP_ALWAYS_INLINE void MDSVoice::interpolateStereo (float& left, float& right)
+{
+    const int64_t whole = (int64_t) ringPosition;
+    const int64_t i = whole - segmentFirstFrame;
+    const float x = (float) (ringPosition - (double) whole);
+
+    // The four frames around the position, when they all lie inside one source
+    // that is ready; anything else goes the general way.
+    const void* data = nullptr;
+    int64_t available = 0;
+    if (currentSegment < 0)
+    {
+        if (currentSample->sixteenBit == SixteenBit)
+        {
+            data = SixteenBit ? (const void*) currentSample->intData.data() : (const void*) currentSample->floatData.data();
+            available = currentSample->framesInMemory;
+        }
+    }
+    else if (currentSegment <= readyThrough && sixteenBitBuffers == SixteenBit)
+    {
+        data = SixteenBit ? (const void*) intBuffers[currentBuffer].data() : (const void*) floatBuffers[currentBuffer].data();
+        available = capacityFrames;
+    }
+
+#if QSP_HAS_LANES
+    if (x != 0.0f && data != nullptr && currentSample->channelCount == 2 && i >= 1 && i + 2 < available)
+    {
+        __m128 early, late;
+        if constexpr (SixteenBit)
+        {
+            const auto raw = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (static_cast<const int16_t*> (data) + (i - 1) * 2));
+            const __m128 scale = _mm_set1_ps (1.0f / 32768.0f);
+            early = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (raw, raw), 16)), scale);
+            late = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpackhi_epi16 (raw, raw), 16)), scale);
+        }
+        else
+        {
+            const float* base = static_cast<const float*> (data) + (i - 1) * 2;
+            early = _mm_loadu_ps (base);
+            late = _mm_loadu_ps (base + 4);
+        }
+        const Lanes both = MVoiceKernels::interpolate<Kind, Lanes> (Lanes (x), Lanes (early), Lanes (_mm_movehl_ps (early, early)),
+                                                                    Lanes (late), Lanes (_mm_movehl_ps (late, late)));
+        left = both.lane0();
+        right = both.lane1();
+        advanceRing();
+        return;
+    }
+#endif
+    interpolate (0.0, left, right);
+}
+
+template <bool SixteenBit>
+void MDSVoice::renderStreamSpan (const MFrameContext* frames, int count, const MMixTarget& target)
+{
+    switch (interpolation)
+    {
+        case 0: renderFrames ([this] (double, float& l, float& r) { interpolateStereo<0, SixteenBit> (l, r); }, frames, count, target); break;
+        case 1: renderFrames ([this] (double, float& l, float& r) { interpolateStereo<1, SixteenBit> (l, r); }, frames, count, target); break;
+        case 2: renderFrames ([this] (double, float& l, float& r) { interpolateStereo<2, SixteenBit> (l, r); }, frames, count, target); break;
+        default: renderFrames ([this] (double at, float& l, float& r) { MDSVoice::interpolate (at, l, r); }, frames, count, target); break;
     }
 }
 
 void MDSVoice::renderSpan (const MFrameContext* frames, int count, const MMixTarget& target)
 {
-    renderFrames ([this] (double at, float& l, float& r) { MDSVoice::interpolate (at, l, r); }, frames, count, target);
+    if (sixteenBitBuffers)
+        renderStreamSpan<true> (frames, count, target);
+    else
+        renderStreamSpan<false> (frames, count, target);
 }
 
 void MDSVoice::enterSegment (int64_t segment)
 {
     currentSegment = segment;
     currentBuffer = (int) (segment % 2);
+    segmentFirstFrame = (segment + 1) * (int64_t) capacityFrames;
+    nextSegmentStart = (double) (segmentFirstFrame + capacityFrames);
 }
 
 void MDSVoice::frameAt (int64_t index, float& left, float& right, bool fromNextBuffer)
@@ -129,21 +206,21 @@ void MDSVoice::frameAt (int64_t index, float& left, float& right, bool fromNextB
         return;
     }
 
-    const auto isReady = [this, segment]
+    if (segment > readyThrough)
     {
-        const uint64_t done = completed.load (std::memory_order_acquire);
-        return (uint32_t) (done >> 32) == generation && (int64_t) (uint32_t) done >= segment + 1;
-    };
-
-    if (! isReady())
-    {
-        if (instrument.waitForRefills.load (std::memory_order_relaxed))
+        const auto completedThrough = [this]
+        {
+            const uint64_t done = completed.load (std::memory_order_acquire);
+            return (uint32_t) (done >> 32) == generation ? (int64_t) (uint32_t) done - 1 : (int64_t) -1;
+        };
+        readyThrough = completedThrough();
+        if (segment > readyThrough && instrument.waitForRefills.load (std::memory_order_relaxed))
         {
             const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-            while (! isReady() && std::chrono::steady_clock::now() < giveUp)
+            while (segment > (readyThrough = completedThrough()) && std::chrono::steady_clock::now() < giveUp)
                 std::this_thread::yield();
         }
-        if (! isReady())
+        if (segment > readyThrough)
         {
             deadlineMisses.fetch_add (1, std::memory_order_relaxed);
             left = right = 0.0f;

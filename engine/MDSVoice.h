@@ -41,12 +41,26 @@ public:
     double maximumIncrement() const { return capacityFrames / 4.0; }
     int capacity() const { return capacityFrames; }
 
+    /** True while the streaming thread has fills of this voice still to do. */
+    bool refillsOutstanding() const
+    {
+        const uint64_t asked = requests.load (std::memory_order_acquire);
+        const uint64_t done = completed.load (std::memory_order_acquire);
+        // Two initial fills, then one per request, all within one generation.
+        return (asked >> 32) != (done >> 32) || (uint32_t) done < (uint32_t) asked + 2u;
+    }
+
     /** Reads of a buffer whose fill had not completed yet, over the voice's life. */
     std::atomic<uint32_t> deadlineMisses { 0 };
 
 private:
     static uint64_t pack (uint32_t generation, uint32_t count) { return ((uint64_t) generation << 32) | count; }
     void enterSegment (int64_t segment);
+    void advanceRing();
+    template <int Kind, bool SixteenBit>
+    void interpolateStereo (float& left, float& right);
+    template <bool SixteenBit>
+    void renderStreamSpan (const MFrameContext* frames, int count, const MMixTarget& target);
     void readBufferFrame (int buffer, int64_t index, float& left, float& right) const;
 
     const int capacityFrames;
@@ -58,6 +72,9 @@ private:
     double ringPosition = 0.0;
     int64_t currentSegment = -1; // -1: the preload; segment s lives in buffer s % 2
     int currentBuffer = -1;
+    int64_t segmentFirstFrame = 0;   // ring frame at which the current segment starts
+    double nextSegmentStart = 0.0;   // ring position at which the next one starts
+    int64_t readyThrough = -1;       // the last segment whose fill is known complete
     uint32_t generation = 0;
 
     // Published by the audio thread, read by the streaming thread.

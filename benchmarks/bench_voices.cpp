@@ -82,3 +82,45 @@ BENCHMARK (renderVoices)
     ->ArgNames ({ "interp", "stream", "voices", "int16", "reference" })
     ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 }, { 32, 64, 128, 256 }, { 1, 0 }, { 0, 1 } })
     ->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+// The whole engine as the plug-in runs it: 256 voices, every effect stage on, at
+// 48 kHz. The counter is the real-time factor of one core (audio seconds per CPU second).
+void renderWholeInstrument (benchmark::State& state)
+{
+    const bool reference = state.range (0) != 0;
+    MInstrument instrument;
+    setUp (instrument, { .polyphony = 256, .sampleRate = 48000.0f });
+    auto& p = instrument.params;
+    p.distortionOn = p.convolutionOn = p.delayOn = p.chorusOn = p.reverbOn = 1;
+    p.filterType = 1;
+    p.filterCutoff = 0.5f;
+    instrument.referenceRenderer = reference;
+    auto* sample = addWavSample (instrument, *instrument.groupAt (0), noiseWav(), [] (MSampleParams& s)
+    {
+        flatVoice (s);
+        s.loopMode = 2;
+        s.loopStart = 1000;
+        s.loopEnd = 399000;
+        s.gainDb = -30.0f;
+    });
+    instrument.updateParameters();
+    for (int v = 0; v < 256; ++v)
+        startVoice (instrument, sample, 48 + v % 24);
+
+    constexpr int blockSize = 512;
+    std::vector<float> left (blockSize), right (blockSize);
+    float* channels[] = { left.data(), right.data() };
+    for (auto _ : state)
+    {
+        instrument.render (channels, 2, blockSize);
+        benchmark::DoNotOptimize (left.data());
+    }
+    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * blockSize / 48000.0,
+                                                            benchmark::Counter::kIsRate);
+    state.SetLabel (reference ? "per-sample reference" : "block renderer");
+}
+} // namespace
+
+BENCHMARK (renderWholeInstrument)->ArgName ("reference")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);

@@ -9,7 +9,7 @@
 #include "processor/CUserDialogs.h"
 
 CPlayerGUI::CPlayerGUI (MInstrument* playedInstrument, CQSPGUI* listeningEditor)
-    : instrument (playedInstrument), editor (listeningEditor), dialogs (&CUserDialogs::native())
+    : instrument (playedInstrument), editor (listeningEditor)
 {
     if (editor != nullptr)
         keyboardState.addListener (editor);
@@ -61,13 +61,15 @@ void CPlayerGUI::loadLayout()
     const auto root = document.getDocumentElement();
     if (root == nullptr)
     {
-        dialogs->showMessage ("Layout XML Format Error", document.getLastParseError());
+        if (dialogs != nullptr)
+            dialogs->showMessage ("Layout XML Format Error", document.getLastParseError());
         repaint();
         return;
     }
     if (! root->getTagName().equalsIgnoreCase ("player"))
     {
-        dialogs->showMessage ("Quillon Sampler Player", "No Player Node found");
+        if (dialogs != nullptr)
+            dialogs->showMessage ("Quillon Sampler Player", "No Player Node found");
         repaint();
         return;
     }

@@ -53,8 +53,8 @@ public:
     MInstrument* instrument;
     CQSPGUI* editor;
 
-    /** Where the layout error boxes go. */
-    CUserDialogs* dialogs;
+    /** Where the layout error boxes go: the plug-in instance's dialogs. */
+    CUserDialogs* dialogs = nullptr;
     /** The look of this panel's popup menus: highlighted in the instrument's own
         colour without changing the look that other instances share. */
     CLookAndFeel menuLookAndFeel;

@@ -4,6 +4,7 @@
 #include "platform/QspPaths.h"
 #include "platform/QspPlatform.h"
 #include "processor/CNoteButtonMessage.h"
+#include "processor/CQSPParameters.h"
 #include "processor/CSettingsFile.h"
 
 #include <xmmintrin.h>
@@ -37,12 +38,17 @@ CQSP::CQSP() : juce::AudioProcessor (outputBusLayout())
     lastLoadSucceeded = true;
 
     scanInstrumentFolders (instrumentFolders);
+    CQSPParameters::addTo (*this);
 }
 
 CQSP::~CQSP()
 {
+    // The running job is told to stop: a load gives up at its next sample and a
+    // wait for the message thread gives up at once, so this wait is short. Only
+    // then do the settings and the dialogs that job may use go.
+    loaderPool.removeAllJobs (true, -1);
+    nativeDialogs.reset();
     settingsFile.reset();
-    loaderPool.removeAllJobs (true, 10000);
 }
 
 void CQSP::prepareToPlay (double sampleRate, int)
@@ -129,13 +135,16 @@ juce::AudioProcessorEditor* CQSP::createEditor()
 
 int CQSP::getNumPrograms()
 {
+    const juce::ScopedLock lock (libraryLock);
     return instrumentFiles.size();
 }
 
 int CQSP::getCurrentProgram()
 {
+    const auto current = getCurrentInstrumentPath();
+    const juce::ScopedLock lock (libraryLock);
     for (int i = 0; i < instrumentFiles.size(); ++i)
-        if (instrumentFiles.getReference (i).getFullPathName() == currentInstrumentPath)
+        if (instrumentFiles.getReference (i).getFullPathName() == current)
             return i;
     return 0;
 }
@@ -147,6 +156,7 @@ void CQSP::setCurrentProgram (int index)
 
 const juce::String CQSP::getProgramName (int index)
 {
+    const juce::ScopedLock lock (libraryLock);
     if (! juce::isPositiveAndBelow (index, instrumentFiles.size()))
         return {};
     return instrumentNames[instrumentFiles.getReference (index).getFullPathName()];
@@ -159,25 +169,33 @@ bool CQSP::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 bool CQSP::onLoadProgress (float fraction, const std::string&, const std::string&)
 {
-    if (getActiveEditor() != nullptr)
+    if (auto* editor = getActiveEditor())
     {
-        juce::Component::SafePointer<juce::AudioProcessorEditor> editor (getActiveEditor());
-        juce::MessageManager::callAsync ([editor, fraction]
+        juce::Component::SafePointer<juce::AudioProcessorEditor> safeEditor (editor);
+        juce::MessageManager::callAsync ([safeEditor, fraction]
         {
-            if (auto* gui = dynamic_cast<CQSPGUI*> (editor.getComponent()))
+            if (auto* gui = dynamic_cast<CQSPGUI*> (safeEditor.getComponent()))
                 gui->setLoadingProgress (fraction);
         });
     }
-    return true;
+
+    // A plug-in being deleted stops its load at the next sample.
+    const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();
+    return job == nullptr || ! job->shouldExit();
 }
 
-void CQSP::onGroupsChanged()
+void CQSP::refreshEditor()
 {
     if (auto* editor = dynamic_cast<CQSPGUI*> (getActiveEditor()))
         editor->triggerAsyncUpdate();
 }
 
+void CQSP::onGroupsChanged()
+{
+    refreshEditor();
+}
+
 void CQSP::onParametersChanged()
 {
-    onGroupsChanged();
+    refreshEditor();
 }

@@ -52,16 +52,35 @@ public:
     // For the editor ------------------------------------------------------------
     float getMeterLevel (int index) const;
     void resetMeters();
+    /** Triggers the editor's asynchronous refresh, when there is an editor. Any thread. */
+    void refreshEditor();
 
-    // Library and loading ---------------------------------------------------------
+    // Library and loading (CQSPLibrary.cpp, CQSPLoading.cpp) ------------------------
     void scanInstrumentFolders (const juce::String& folders);
     void loadInstrument (int index, juce::String path, juce::MemoryBlock enginePart, bool applyToRequestedInstrument);
+    /** Loading thread: the file that replaces a missing sample, or empty. Searches
+        the sample's folder and the remembered folders, then asks the user for a
+        folder through the message thread and waits for the answer. */
+    juce::String locateSampleFolder (const juce::String& samplePath);
+    /** The first file matching the wildcard in any of the folders or below them. */
+    static juce::String findFileInFolders (const juce::String& folders, const juce::String& fileName);
+    /** A ";"-separated folder list (quoted parts may hold ";"), trimmed and unquoted. */
+    static juce::StringArray splitFolderList (const juce::String& folders);
+    /** Message thread: the instrument information box. */
+    void showInstrumentInfo();
+    juce::String instrumentInfoText() const;
+    juce::String getCurrentInstrumentPath() const;
 
-    /** The dialogs this instance shows; tests put their own in place. */
-    CUserDialogs* dialogs = &CUserDialogs::native();
+    // State (CQSPState.cpp) ----------------------------------------------------------
+    /** Loading thread: puts the engine part of a state blob back into the instrument. */
+    void applyParameterState (const juce::MemoryBlock& state);
 
     /** The settings key of the library folder list. */
     juce::String libraryKey() const { return vendorName + ":" + pluginName + ".instruments"; }
+
+    /** The dialogs this instance shows; tests put their own in place. */
+    std::unique_ptr<CUserDialogs> nativeDialogs = CUserDialogs::createNative();
+    CUserDialogs* dialogs = nativeDialogs.get();
 
     MInstrument instrument;
     juce::String vendorName { "Orvane Studio-VST" };
@@ -73,7 +92,6 @@ public:
     juce::String requestedInstrumentPath;
     std::atomic<bool> isLoading { false };
     std::atomic<bool> lastLoadSucceeded { true };
-    juce::String delegateText;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     /** Shared by every instance and the framework's default while any instance lives. */
     juce::SharedResourcePointer<CSharedLookAndFeel> lookAndFeel;
@@ -82,9 +100,44 @@ public:
     juce::ThreadPool loaderPool { 1, 0 };
 
 private:
+    class LoadJob;
+    class StateJob;
+
     static BusesProperties outputBusLayout();
     CQSPGUI* activeEditor();
     void forwardToEditor (CQSPGUI* editor, const juce::MidiMessage& message);
+
+    // Loading
+    void showLoadingOverlay (juce::Colour panelColour);
+    void runLoadJob (const juce::String& path, int index, const juce::MemoryBlock& enginePart, int ticket);
+    void runStateJob (const juce::MemoryBlock& enginePart, int ticket);
+    void completeLoad (const juce::String& path, bool succeeded);
+    juce::String askForSampleFolder (const juce::String& fileName, const juce::String& remembered);
+
+    // State
+    void describeEngine (juce::MemoryBlock& destination);
+    static juce::MemoryBlock stateBlob (const juce::String& path, const juce::MemoryBlock& enginePart);
+    void holdState (const juce::String& path, juce::MemoryBlock blob, int ticket);
+    void releaseHeldState (int ticket);
+    void applyGroupState (const juce::MemoryBlock& state, int32_t groupCount);
+
+    // The library lists: changed by scans on the message thread, read by hosts'
+    // program queries and by load requests on any thread.
+    juce::CriticalSection libraryLock;
+    // One load request at a time, whichever thread it comes from.
+    juce::CriticalSection requestLock;
+    // currentInstrumentPath, currentProgramIndex and the held state below.
+    juce::CriticalSection stateLock;
+    // What the state describes while the engine cannot: a restore whose job has
+    // not applied it yet, or the engine as it was before a load began replacing it
+    // (kept when that load fails). Released when a load requested no earlier
+    // succeeds. Empty when the engine itself is described.
+    juce::MemoryBlock heldState;
+    juce::String heldStatePath;
+    int heldStateTicket = 0;
+    // Every job gets the next ticket; loads also record theirs as the latest.
+    std::atomic<int> lastTicket { 0 };
+    std::atomic<int> latestLoadTicket { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CQSP)
 };

@@ -1,40 +1,71 @@
-// The instrument library: folder lists, scanning and load requests.
+// The instrument library: folder lists, scanning, file searches and the
+// information box.
 #include "processor/CQSP.h"
 
-void CQSP::scanInstrumentFolders (const juce::String& folders)
-{
-    instrumentFiles.clear();
-    instrumentNames.clear();
-    currentProgramIndex = -1;
-    instrumentFolders = folders;
+#include "engine/MRelaxed.h"
 
+namespace
+{
+struct NaturalPathOrder
+{
+    static int compareElements (const juce::File& a, const juce::File& b)
+    {
+        return a.getFullPathName().compareNatural (b.getFullPathName(), false);
+    }
+};
+
+// Symbolic links may lead back up the tree; a walk must still end.
+juce::RangedDirectoryIterator filesBelow (const juce::File& folder, const juce::String& pattern)
+{
+    return juce::RangedDirectoryIterator (folder, true, pattern, juce::File::findFiles, juce::File::FollowSymlinks::noCycles);
+}
+} // namespace
+
+juce::StringArray CQSP::splitFolderList (const juce::String& folders)
+{
     juce::StringArray pieces;
     pieces.addTokens (folders, ";", "\"");
     pieces.trim();
     pieces.removeEmptyStrings();
 
-    for (auto folder : pieces)
+    juce::StringArray result;
+    for (const auto& piece : pieces)
+        if (const auto folder = piece.unquoted(); folder.isNotEmpty())
+            result.add (folder);
+    return result;
+}
+
+void CQSP::scanInstrumentFolders (const juce::String& folders)
+{
+    juce::Array<juce::File> found;
+    for (const auto& folder : splitFolderList (folders))
+        if (juce::File::isAbsolutePath (folder))
+            for (const auto& entry : filesBelow (juce::File (folder), "*.qse"))
+                found.add (entry.getFile());
+
+    NaturalPathOrder order;
+    found.sort (order, true);
+
+    juce::HashMap<juce::String, juce::String> names;
+    for (const auto& file : found)
     {
-        folder = folder.unquoted();
-        if (! juce::File::isAbsolutePath (folder))
-            continue;
-        for (const auto& entry : juce::RangedDirectoryIterator (juce::File (folder), true, "*.qse", juce::File::findFiles))
-            instrumentFiles.add (entry.getFile());
+        std::string name;
+        instrument.peekHeader (file.getFullPathName().toStdString(), name, 0);
+        names.set (file.getFullPathName(), juce::String::fromUTF8 (name.c_str()));
     }
 
-    struct NaturalPathOrder
     {
-        static int compareElements (const juce::File& a, const juce::File& b)
-        {
-            return a.getFullPathName().compareNatural (b.getFullPathName(), false);
-        }
-    } order;
-    instrumentFiles.sort (order, true);
+        const juce::ScopedLock lock (libraryLock);
+        instrumentFiles.swapWith (found);
+        instrumentNames.swapWith (names);
+        instrumentFolders = folders;
+    }
+    {
+        const juce::ScopedLock lock (stateLock);
+        currentProgramIndex = -1;
+    }
 
-    for (const auto& file : instrumentFiles)
-        instrumentNames.set (file.getFullPathName(), {});
-
-    if (! instrumentFiles.isEmpty())
+    if (getNumPrograms() > 0)
     {
         loadInstrument (0, {}, {}, false);
         settingsFile->setValue (libraryKey(), folders);
@@ -42,16 +73,31 @@ void CQSP::scanInstrumentFolders (const juce::String& folders)
     }
 }
 
-void CQSP::loadInstrument (int index, juce::String path, juce::MemoryBlock, bool)
+juce::String CQSP::findFileInFolders (const juce::String& folders, const juce::String& fileName)
 {
-    if (path.isEmpty() && juce::isPositiveAndBelow (index, instrumentFiles.size()))
-        path = instrumentFiles.getReference (index).getFullPathName();
-
-    if (path.isNotEmpty() && path != requestedInstrumentPath)
-        requestedInstrumentPath = path;
+    // Results are taken in folder order, so the first hit is the answer.
+    for (const auto& folder : splitFolderList (folders))
+        if (juce::File::isAbsolutePath (folder))
+            for (const auto& entry : filesBelow (juce::File (folder), fileName))
+                return entry.getFile().getFullPathName();
+    return {};
 }
 
-void CQSP::locateMissingSample (const std::string&, char* result)
+juce::String CQSP::getCurrentInstrumentPath() const
 {
-    result[0] = '\0';
+    const juce::ScopedLock lock (stateLock);
+    return currentInstrumentPath;
+}
+
+juce::String CQSP::instrumentInfoText() const
+{
+    const auto vendor = getCurrentInstrumentPath().isNotEmpty() ? vendorName : juce::String ("No instrument loaded");
+    return "Vendor: " + vendor + "\nEngine Version: " + juce::String (MInstrument::engineVersion())
+           + "\nPlayer Version: 2.10.1";
+}
+
+void CQSP::showInstrumentInfo()
+{
+    const auto panel = juce::Colour ((juce::uint32) qsp::relaxedLoad (instrument.params.panelColour));
+    dialogs->showInformation (pluginName, instrumentInfoText(), panel);
 }

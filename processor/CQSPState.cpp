@@ -2,24 +2,102 @@
 // the current group and every group's block.
 #include "processor/CQSP.h"
 
+#include "processor/CParameterBlockAccess.h"
+
 #include <cstring>
+
+namespace
+{
+constexpr size_t maxPathBytes = 4096;
+constexpr size_t instrumentBlockBytes = sizeof (MInstrumentParams);
+constexpr size_t groupBlockBytes = sizeof (MGroupParams);
+constexpr size_t groupCountOffset = instrumentBlockBytes;
+constexpr size_t currentGroupOffset = groupCountOffset + 4;
+constexpr size_t groupRecordsOffset = currentGroupOffset + 4;
+
+/** The path as UTF-8 with its zero byte, cut at a character boundary to fit 4096 bytes. */
+void appendPath (juce::MemoryBlock& destination, const juce::String& path)
+{
+    char bytes[maxPathBytes] = {};
+    path.copyToUTF8 (bytes, maxPathBytes);
+    destination.append (bytes, std::strlen (bytes) + 1);
+}
+
+int32_t readInt32 (const juce::MemoryBlock& block, size_t offset)
+{
+    return (int32_t) juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + offset);
+}
+
+template <typename Block>
+Block readBlock (const juce::MemoryBlock& block, size_t offset)
+{
+    Block copy;
+    std::memcpy (&copy, static_cast<const char*> (block.getData()) + offset, sizeof (Block));
+    return copy;
+}
+
+juce::String absolutePath (const juce::String& path)
+{
+    if (path.isEmpty())
+        return {};
+    return juce::File::isAbsolutePath (path) ? juce::File (path).getFullPathName()
+                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName();
+}
+} // namespace
 
 void CQSP::getStateInformation (juce::MemoryBlock& destination)
 {
-    constexpr size_t maxPathBytes = 4096;
-    const auto path = currentInstrumentPath.isEmpty() ? juce::String()
-                                                      : juce::File (currentInstrumentPath).getFullPathName();
-    char pathBytes[maxPathBytes] = {};
-    path.copyToUTF8 (pathBytes, maxPathBytes);
-    destination.append (pathBytes, std::strlen (pathBytes) + 1);
+    const juce::ScopedLock lock (stateLock);
+    if (heldState.isEmpty())
+        describeEngine (destination);
+    else
+        destination.append (heldState.getData(), heldState.getSize());
+}
 
-    destination.append (&instrument.params, sizeof (MInstrumentParams));
-    const int32_t groupCount = (int32_t) instrument.groupCount();
-    const int32_t current = (int32_t) instrument.currentGroupIndex();
+void CQSP::describeEngine (juce::MemoryBlock& destination)
+{
+    const juce::ScopedLock lock (stateLock);
+    appendPath (destination, absolutePath (currentInstrumentPath));
+
+    const auto params = CParameterBlockAccess::snapshot (instrument.params);
+    destination.append (&params, sizeof (params));
+
+    const qsp::ScopedLock model (instrument.modelMutex);
+    const auto groupCount = (int32_t) instrument.groupCount();
+    const auto current = (int32_t) instrument.currentGroupIndex();
     destination.append (&groupCount, sizeof (groupCount));
     destination.append (&current, sizeof (current));
     for (int i = 0; i < groupCount; ++i)
-        destination.append (&instrument.groupAt (i)->params, sizeof (MGroupParams));
+    {
+        const auto group = CParameterBlockAccess::snapshot (instrument.groupAt (i)->params);
+        destination.append (&group, sizeof (group));
+    }
+}
+
+juce::MemoryBlock CQSP::stateBlob (const juce::String& path, const juce::MemoryBlock& enginePart)
+{
+    juce::MemoryBlock blob;
+    appendPath (blob, path);
+    blob.append (enginePart.getData(), enginePart.getSize());
+    return blob;
+}
+
+void CQSP::holdState (const juce::String& path, juce::MemoryBlock blob, int ticket)
+{
+    const juce::ScopedLock lock (stateLock);
+    heldState = std::move (blob);
+    heldStatePath = path;
+    heldStateTicket = ticket;
+}
+
+void CQSP::releaseHeldState (int ticket)
+{
+    const juce::ScopedLock lock (stateLock);
+    if (heldStateTicket > ticket)
+        return;
+    heldState.reset();
+    heldStatePath.clear();
+    heldStateTicket = 0;
 }
 
 void CQSP::setStateInformation (const void* data, int sizeInBytes)
@@ -31,10 +109,65 @@ void CQSP::setStateInformation (const void* data, int sizeInBytes)
     const auto* end = bytes + sizeInBytes;
     const auto* zero = std::find (bytes, end, '\0');
 
-    const auto path = juce::String::fromUTF8 (bytes, (int) (zero - bytes));
-    const auto* engineStart = zero == end ? bytes : zero + 1;
-    juce::MemoryBlock enginePart (engineStart, (size_t) (end - engineStart));
+    const auto pathBytes = (int) (zero - bytes);
+    if (pathBytes == 0 || ! juce::CharPointer_UTF8::isValidString (bytes, pathBytes))
+        return;
 
-    if (path.isNotEmpty())
-        loadInstrument (-1, path, enginePart, true);
+    const auto path = juce::String::fromUTF8 (bytes, pathBytes);
+    const auto* engineStart = zero == end ? bytes : zero + 1;
+    loadInstrument (-1, path, juce::MemoryBlock (engineStart, (size_t) (end - engineStart)), true);
+}
+
+void CQSP::applyParameterState (const juce::MemoryBlock& state)
+{
+    if (state.getSize() < instrumentBlockBytes)
+        return;
+
+    CParameterBlockAccess::storeRestoredFields (instrument.params, readBlock<MInstrumentParams> (state, 0));
+    instrument.updateParameters();
+
+    if (state.getSize() >= groupRecordsOffset)
+        applyGroupState (state, readInt32 (state, groupCountOffset));
+}
+
+void CQSP::applyGroupState (const juce::MemoryBlock& state, int32_t groupCount)
+{
+    if (groupCount < 0 || (uint64_t) state.getSize() < groupRecordsOffset + groupBlockBytes * (uint64_t) groupCount)
+        return;
+
+    std::vector<int> activeIndices;
+    {
+        const qsp::ScopedLock model (instrument.modelMutex);
+        if (groupCount != instrument.groupCount())
+            return;
+
+        for (int i = 0; i < groupCount; ++i)
+        {
+            auto saved = readBlock<MGroupParams> (state, groupRecordsOffset + groupBlockBytes * (size_t) i);
+            saved.active = saved.active != 0 ? 1 : 0;
+            if (saved.active != 0)
+                activeIndices.push_back (i);
+            CParameterBlockAccess::storeAll (instrument.groupAt (i)->params, saved);
+        }
+        instrument.setCurrentGroup (readInt32 (state, currentGroupOffset));
+    }
+
+    for (int i = 0; i < groupCount; ++i)
+        instrument.requestGroupUpdate (i);
+
+    // Audio may be running: the audio thread alone changes the active list, so it is
+    // handed the result, the saved active groups in group order and no others.
+    using Kind = EngineChange::Kind;
+    if (activeIndices.empty())
+    {
+        for (int i = 0; i < groupCount; ++i)
+            instrument.postChange ({ Kind::deactivateGroup, i });
+    }
+    else
+    {
+        instrument.postChange ({ Kind::selectOnlyGroup, activeIndices.front() });
+        for (size_t k = 1; k < activeIndices.size(); ++k)
+            instrument.postChange ({ Kind::activateGroup, activeIndices[k] });
+    }
+    onGroupsChanged();
 }

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 class CUserDialogs
 {
@@ -16,6 +17,14 @@ public:
     /** An asynchronous message box without icon and with its default button. */
     virtual void showMessage (const juce::String& title, const juce::String& text) = 0;
 
+    /** An information box without icon, with "OK" and "Cancel", drawn in the given
+        colour; its answer changes nothing. Without a box of its own, a message. */
+    virtual void showInformation (const juce::String& title, const juce::String& text, juce::Colour background)
+    {
+        juce::ignoreUnused (background);
+        showMessage (title, text);
+    }
+
     /** Opens a folder chooser. */
     virtual void chooseFolder (const juce::String& title, const juce::File& startFolder,
                                std::function<void (const juce::File&)> done) = 0;
@@ -24,6 +33,7 @@ public:
     virtual void chooseFile (const juce::String& title, const juce::File& startFolder, const juce::String& pattern,
                              std::function<void (const juce::File&)> done) = 0;
 
-    /** The platform's own dialogs. */
-    static CUserDialogs& native();
+    /** The platform's own dialogs, owned by one plug-in instance: the boxes and
+        choosers still open when it is deleted are closed without an answer. */
+    static std::unique_ptr<CUserDialogs> createNative();
 };

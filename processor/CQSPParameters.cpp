@@ -1,0 +1,214 @@
+#include "processor/CQSPParameters.h"
+
+#include "engine/MRelaxed.h"
+#include "processor/CQSP.h"
+
+#include <mutex>
+
+namespace
+{
+juce::AudioParameterFloatAttributes labelled (const juce::String& unitLabel)
+{
+    return juce::AudioParameterFloatAttributes().withLabel (unitLabel);
+}
+
+/** The field of a group's block that a group parameter code names; null for a code without one. */
+float* groupField (MGroupParams& params, int code)
+{
+    switch (code)
+    {
+        case 100: return &params.gainDb;
+        case 101: return &params.attackScale;
+        case 102: return &params.decayScale;
+        case 103: return &params.sustainScale;
+        case 104: return &params.releaseScale;
+        case 106: return &params.pan;
+        case 107: return &params.transpose;
+        default: return nullptr;
+    }
+}
+} // namespace
+
+CQSPParameter::CQSPParameter (CQSP& ownerToUse, int code, const juce::String& parameterName, const juce::String& unitLabel,
+                              float min, float max, float defaultValue, float* targetField)
+    : juce::AudioParameterFloat (juce::ParameterID { juce::String (code), 0 }, parameterName,
+                                 juce::NormalisableRange<float> (min, max, 0.0f, 1.0f), defaultValue, labelled (unitLabel)),
+      owner (ownerToUse),
+      target (targetField)
+{
+    // Glide time and filter cutoff need fine control near their low end.
+    if (code == 1 || code == 10)
+        range.skew = 0.2f;
+}
+
+void CQSPParameter::valueChanged (float newValue)
+{
+    qsp::relaxedStore (*target, newValue);
+    owner.instrument.updateParameters();
+    owner.refreshEditor();
+}
+
+CQSPBoolParameter::CQSPBoolParameter (CQSP& ownerToUse, int code, const juce::String& parameterName, bool defaultValue,
+                                      int32_t* targetField)
+    : juce::AudioParameterBool (juce::ParameterID { juce::String (code), 0 }, parameterName, defaultValue),
+      owner (ownerToUse),
+      target (targetField)
+{
+}
+
+void CQSPBoolParameter::valueChanged (bool on)
+{
+    qsp::relaxedStore (*target, on ? 1 : 0);
+    owner.instrument.updateParameters();
+    owner.refreshEditor();
+}
+
+CQSPGroupParameter::CQSPGroupParameter (CQSP& ownerToUse, int codeToUse, const juce::String& parameterName,
+                                        const juce::String& unitLabel, float min, float max, float defaultValue,
+                                        int groupIndexToUse)
+    : juce::AudioParameterFloat (juce::ParameterID { juce::String (groupIndexToUse) + " " + juce::String (codeToUse), 0 },
+                                 parameterName, juce::NormalisableRange<float> (min, max, 0.0f, 1.0f), defaultValue,
+                                 labelled (unitLabel)),
+      owner (ownerToUse),
+      // The code is the last piece of the ID; it is read back once here because
+      // changes may arrive on the audio thread, where no text is parsed.
+      code (paramID.fromLastOccurrenceOf (" ", false, false).getIntValue()),
+      groupIndex (groupIndexToUse)
+{
+}
+
+void CQSPGroupParameter::valueChanged (float newValue)
+{
+    auto& instrument = owner.instrument;
+    if (code > 99 && storeIntoGroup (newValue))
+        instrument.requestGroupUpdate (groupIndex);
+    owner.refreshEditor();
+}
+
+bool CQSPGroupParameter::storeIntoGroup (float newValue)
+{
+    auto& instrument = owner.instrument;
+    // A load holds the model lock while it replaces the groups, and the change may
+    // come on the audio thread: then the change is dropped with the old group
+    // rather than waited for.
+    std::unique_lock<qsp::Mutex> lock (instrument.modelMutex, std::try_to_lock);
+    if (! lock.owns_lock())
+    {
+        if (owner.isLoading.load())
+            return false;
+        lock.lock();
+    }
+
+    auto* group = instrument.groupAt (groupIndex);
+    auto* field = group != nullptr ? groupField (group->params, code) : nullptr;
+    if (field == nullptr)
+        return false;
+    qsp::relaxedStore (*field, newValue);
+    return true;
+}
+
+namespace CQSPParameters
+{
+namespace
+{
+using Group = juce::AudioProcessorParameterGroup;
+
+std::unique_ptr<Group> instrumentGroup (CQSP& p)
+{
+    auto& f = p.instrument.params;
+    auto group = std::make_unique<Group> ("instrument", "Instrument Parameters", "-");
+    group->addChild (std::make_unique<CQSPParameter> (p, 2, "Gain", "dB", -60.0f, 6.0f, 0.0f, &f.gainDb));
+    group->addChild (std::make_unique<CQSPParameter> (p, 3, "Pan", "", -1.0f, 1.0f, 0.0f, &f.pan));
+    group->addChild (std::make_unique<CQSPParameter> (p, 1, "Glide Time", "s", 0.0f, 1.0f, 0.0f, &f.glideTimeMs));
+    group->addChild (std::make_unique<CQSPParameter> (p, 10, "Filter Cutoff Frequency", "", 0.0f, 1.0f, 1.0f, &f.filterCutoff));
+    group->addChild (std::make_unique<CQSPParameter> (p, 4, "LFO Rate", "hz", 0.001f, 20.0f, 1.0f, &f.lfoRateHz));
+    group->addChild (std::make_unique<CQSPParameter> (p, 5, "LFO Depth", "", 0.0f, 1.0f, 1.0f, &f.lfoDepth));
+    return group;
+}
+
+std::unique_ptr<Group> unitGroup (const char* id, const char* name)
+{
+    return std::make_unique<Group> (id, name, "-");
+}
+
+std::unique_ptr<CQSPParameter> level (CQSP& p, int code, const char* name, float* target, float max = 1.0f,
+                                      const char* unit = "")
+{
+    return std::make_unique<CQSPParameter> (p, code, name, unit, 0.0f, max, 0.0f, target);
+}
+
+std::unique_ptr<Group> effectGroup (CQSP& p)
+{
+    auto& f = p.instrument.params;
+
+    auto dist = unitGroup ("dist", "Distortion Parameters");
+    dist->addChild (std::make_unique<CQSPBoolParameter> (p, 200, "Distortion Enable", false, &f.distortionOn));
+    dist->addChild (level (p, 400, "Distortion Drive", &f.distortionDrive));
+    dist->addChild (level (p, 401, "Distortion Gain", &f.distortionGain));
+    dist->addChild (level (p, 402, "Distortion Mix", &f.distortionMix));
+
+    auto delay = unitGroup ("delay", "Delay Parameters");
+    delay->addChild (std::make_unique<CQSPBoolParameter> (p, 201, "Delay Enable", false, &f.delayOn));
+    delay->addChild (level (p, 405, "Delay Time", &f.delayTimeSec, 8.0f, "s"));
+    delay->addChild (level (p, 406, "Delay Feedback", &f.delayFeedback));
+    delay->addChild (level (p, 407, "Delay Mix", &f.delayMix));
+
+    auto chorus = unitGroup ("chorus", "Chorus Parameters");
+    chorus->addChild (std::make_unique<CQSPBoolParameter> (p, 202, "Chorus Enable", false, &f.chorusOn));
+    chorus->addChild (level (p, 409, "Chorus Mod", &f.chorusMod));
+    chorus->addChild (level (p, 408, "Chorus Frequency", &f.chorusFrequency));
+    chorus->addChild (level (p, 410, "Chorus Mix", &f.chorusMix));
+
+    auto reverb = unitGroup ("reverb", "Reverb Parameters");
+    reverb->addChild (std::make_unique<CQSPBoolParameter> (p, 203, "Reverb Enable", false, &f.reverbOn));
+    reverb->addChild (level (p, 411, "Reverb Size", &f.reverbSize));
+    reverb->addChild (level (p, 412, "Reverb Damping", &f.reverbDamping));
+    reverb->addChild (level (p, 413, "Reverb Width", &f.reverbWidth));
+    reverb->addChild (level (p, 414, "Reverb Mix", &f.reverbMix));
+
+    auto group = std::make_unique<Group> ("fxs", "Effect Parameters", "-");
+    group->addChild (std::move (dist), std::move (delay), std::move (chorus), std::move (reverb));
+    return group;
+}
+
+std::unique_ptr<Group> groupsGroup (CQSP& p)
+{
+    struct GroupField
+    {
+        int code;
+        const char* suffix;
+        const char* unit;
+        float min, max, defaultValue;
+    };
+    static constexpr GroupField fields[] = {
+        { 100, "Gain", "dB", -60.0f, 6.0f, 0.0f },
+        { 106, "Pan", "", -1.0f, 1.0f, 0.0f },
+        { 107, "Tune", "semitone", -12.0f, 12.0f, 0.0f },
+        { 101, "Attack", "", 0.0f, 2.0f, 1.0f },
+        { 102, "Decay", "", 0.0f, 2.0f, 1.0f },
+        { 103, "Sustain", "", 0.0f, 2.0f, 1.0f },
+        { 104, "Release", "", 0.0f, 2.0f, 1.0f },
+    };
+
+    auto groups = std::make_unique<Group> ("groups", "Group Parameters", "-");
+    for (int k = 1; k <= 10; ++k)
+    {
+        // Every subgroup ID ends in a space, so names carry two spaces before "Parameters".
+        const auto id = "Group " + juce::String (k) + " ";
+        auto group = std::make_unique<Group> (id, id + " Parameters", "-");
+        for (const auto& field : fields)
+            group->addChild (std::make_unique<CQSPGroupParameter> (p, field.code, id + field.suffix, field.unit,
+                                                                   field.min, field.max, field.defaultValue, k - 1));
+        groups->addChild (std::move (group));
+    }
+    return groups;
+}
+} // namespace
+
+void addTo (CQSP& processor)
+{
+    processor.addParameterGroup (instrumentGroup (processor));
+    processor.addParameterGroup (effectGroup (processor));
+    processor.addParameterGroup (groupsGroup (processor));
+}
+} // namespace CQSPParameters

@@ -99,5 +99,5 @@ juce::String CQSP::instrumentInfoText() const
 void CQSP::showInstrumentInfo()
 {
     const auto panel = juce::Colour ((juce::uint32) qsp::relaxedLoad (instrument.params.panelColour));
-    dialogs->showInformation (pluginName, instrumentInfoText(), panel);
+    dialogs->showInformation (pluginName, instrumentInfoText(), panel.withAlpha ((juce::uint8) 0xFF));
 }

@@ -5,6 +5,7 @@
 #include "processor/CParameterBlockAccess.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -147,7 +148,7 @@ void CQSP::applyGroupState (const juce::MemoryBlock& state, int32_t groupCount)
             saved.active = saved.active != 0 ? 1 : 0;
             if (saved.active != 0)
                 activeIndices.push_back (i);
-            CParameterBlockAccess::storeAll (instrument.groupAt (i)->params, saved);
+            MParameterFields::copyBlockRelaxed (instrument.groupAt (i)->params, saved);
         }
         instrument.setCurrentGroup (readInt32 (state, currentGroupOffset));
     }

@@ -24,7 +24,7 @@ public:
 
     void showInformation (const juce::String& title, const juce::String& text, juce::Colour background) override
     {
-        open (title, text, 2, background.withAlpha ((juce::uint8) 0xFF));
+        open (title, text, 2, background);
     }
 
     void chooseFolder (const juce::String& title, const juce::File& startFolder,

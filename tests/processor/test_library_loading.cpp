@@ -1,0 +1,247 @@
+// The instrument library and loading: folder lists, scan order, host programs, the
+// order in which load requests are served, and the information box.
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace qsptest;
+
+namespace
+{
+struct Library : public ::testing::Test
+{
+    /** A plug-in that uses the test's dialogs from its first load on. */
+    std::unique_ptr<CQSP> makePlugin()
+    {
+        auto plugin = std::make_unique<CQSP>();
+        plugin->dialogs = &dialogs;
+        return plugin;
+    }
+
+    std::string instrumentFile (const std::string& relativePath, const std::string& name, int groups = 1)
+    {
+        return writeQse (folder.pathOf (relativePath), groupedInstrument (name, groups));
+    }
+
+    /** An instrument whose load stops at a question about a sample that is nowhere. */
+    std::string instrumentAskingForASample (const std::string& relativePath, const std::string& name)
+    {
+        auto instrument = smallInstrument (false);
+        instrument.name = name;
+        auto group = qse::newGroup ("only");
+        group.samples.push_back (namedSample ("Nowhere/missing.wav"));
+        instrument.groups.push_back (std::move (group));
+        return writeQse (folder.pathOf (relativePath), instrument);
+    }
+
+    IsolatedSettings settings;
+    TempFolder folder;
+    FakeDialogs dialogs;
+};
+
+juce::String pathText (const std::string& path)
+{
+    return juce::String::fromUTF8 (path.c_str());
+}
+} // namespace
+
+TEST (FolderLists, SplitAtSemicolonsOutsideQuotesTrimmedAndUnquoted)
+{
+    const auto folders = CQSP::splitFolderList (" /lib/one ; \"/lib/two;three\";; '/lib/four' ;  ");
+    ASSERT_EQ (folders.size(), 3);
+    EXPECT_EQ (folders[0], "/lib/one");
+    EXPECT_EQ (folders[1], "/lib/two;three");
+    EXPECT_EQ (folders[2], "/lib/four");
+    EXPECT_TRUE (CQSP::splitFolderList (" ; ;").isEmpty());
+}
+
+TEST_F (Library, ListsInstrumentsInNaturalCaseInsensitiveOrderByTheirStoredNames)
+{
+    instrumentFile ("a/x10.qse", "Ten");
+    instrumentFile ("a/X2.qse", "Two");
+    instrumentFile ("a/x1.qse", "One");
+    instrumentFile ("a/deeper/nested.qse", "Nested");
+    folder.write ("a/not-an-instrument.wav", { 1, 2, 3 });
+    folder.write ("a/zz-broken.qse", { 'Q', 'S', 'X', ' ' });
+    auto plugin = makePlugin();
+
+    const auto library = pathText (folder.pathOf ("a"));
+    plugin->scanInstrumentFolders (library);
+
+    ASSERT_EQ (plugin->getNumPrograms(), 5);
+    const char* expectedFiles[] = { "deeper/nested.qse", "x1.qse", "X2.qse", "x10.qse", "zz-broken.qse" };
+    const char* expectedNames[] = { "Nested", "One", "Two", "Ten", "" };
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (plugin->instrumentFiles[i].getFullPathName(), pathText (folder.pathOf (std::string ("a/") + expectedFiles[i])));
+        EXPECT_EQ (plugin->getProgramName (i), expectedNames[i]);
+    }
+
+    // The first instrument is loaded and the folder list remembered.
+    ASSERT_TRUE (waitForLoads (*plugin));
+    EXPECT_EQ (plugin->getCurrentInstrumentPath(), plugin->instrumentFiles[0].getFullPathName());
+    EXPECT_EQ (plugin->currentProgramIndex, 0);
+    EXPECT_EQ (plugin->instrument.name, "Nested");
+    EXPECT_EQ (settings.stored (plugin->libraryKey()), library);
+
+    // Scanning again finds the requested instrument first: nothing is reloaded.
+    plugin->scanInstrumentFolders (library);
+    EXPECT_EQ (plugin->loaderPool.getNumJobs(), 0);
+    EXPECT_EQ (plugin->currentProgramIndex, -1);
+}
+
+TEST_F (Library, ReadsEveryFolderOfAListIncludingAQuotedOneWithASemicolon)
+{
+    instrumentFile ("first/a.qse", "A");
+    instrumentFile ("second;part/b.qse", "B");
+    auto plugin = makePlugin();
+    plugin->scanInstrumentFolders (pathText (folder.pathOf ("first")) + "; \"" + pathText (folder.pathOf ("second;part")) + "\"");
+    ASSERT_EQ (plugin->getNumPrograms(), 2);
+    EXPECT_EQ (plugin->getProgramName (1), "B");
+    waitForLoads (*plugin);
+}
+
+TEST_F (Library, AScanThatFindsNothingKeepsTheInstrumentAndTheSettings)
+{
+    const auto file = instrumentFile ("a/only.qse", "Only");
+    auto plugin = makePlugin();
+    plugin->scanInstrumentFolders (pathText (folder.pathOf ("a")));
+    ASSERT_TRUE (waitForLoads (*plugin));
+    const auto remembered = settings.stored (plugin->libraryKey());
+
+    plugin->scanInstrumentFolders (pathText (folder.pathOf ("empty")));
+    EXPECT_EQ (plugin->getNumPrograms(), 0);
+    EXPECT_EQ (plugin->getProgramName (0), juce::String());
+    EXPECT_EQ (plugin->getCurrentInstrumentPath(), pathText (file));
+    EXPECT_EQ (plugin->instrument.name, "Only");
+    EXPECT_EQ (settings.stored (plugin->libraryKey()), remembered);
+}
+
+TEST_F (Library, TheConstructorScansTheRememberedLibraryWhateverTheKeysLetterCase)
+{
+    instrumentFile ("lib/first.qse", "First");
+    settings.store ("orvane studio-vst:kelda-trace-v.01.INSTRUMENTS", pathText (folder.pathOf ("lib")));
+
+    auto plugin = makePlugin();
+    EXPECT_EQ (plugin->getNumPrograms(), 1);
+    ASSERT_TRUE (waitForLoads (*plugin));
+    EXPECT_EQ (plugin->instrument.name, "First");
+}
+
+TEST_F (Library, HostProgramsLoadLibraryEntries)
+{
+    instrumentFile ("lib/a.qse", "A");
+    instrumentFile ("lib/b.qse", "B");
+    auto plugin = makePlugin();
+    plugin->scanInstrumentFolders (pathText (folder.pathOf ("lib")));
+    ASSERT_TRUE (waitForLoads (*plugin));
+    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+
+    plugin->setCurrentProgram (1);
+    ASSERT_TRUE (waitForLoads (*plugin));
+    EXPECT_EQ (plugin->instrument.name, "B");
+    EXPECT_EQ (plugin->getCurrentProgram(), 1);
+    EXPECT_EQ (plugin->currentProgramIndex, 1);
+    EXPECT_TRUE (plugin->lastLoadSucceeded);
+    EXPECT_FALSE (plugin->isLoading);
+
+    // Asking again for the instrument requested last does nothing.
+    plugin->setCurrentProgram (1);
+    EXPECT_EQ (plugin->loaderPool.getNumJobs(), 0);
+}
+
+TEST_F (Library, ARequestMadeWhileALoadRunsIsReplacedByTheNextOneBeforeItStarts)
+{
+    const auto first = instrumentAskingForASample ("first.qse", "First");
+    const auto second = instrumentAskingForASample ("second.qse", "Second");
+    const auto third = instrumentFile ("third.qse", "Third");
+    dialogs.holdFolderQuestions = true;
+    auto plugin = makePlugin();
+
+    plugin->loadInstrument (-1, pathText (first), {}, false);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! dialogs.pendingFolderReplies.empty(); }));
+
+    // The first load waits for its answer; the two requests queue behind it, each
+    // giving up waiting for it after a second.
+    plugin->loadInstrument (-1, pathText (second), {}, false);
+    plugin->loadInstrument (-1, pathText (third), {}, false);
+    EXPECT_EQ (plugin->requestedInstrumentPath, pathText (third));
+    EXPECT_EQ (plugin->loaderPool.getNumJobs(), 2) << "the running load and the last request";
+
+    dialogs.holdFolderQuestions = false;
+    dialogs.pendingFolderReplies.front() ({});
+    ASSERT_TRUE (waitForLoads (*plugin));
+
+    EXPECT_EQ (dialogs.folderQuestions.size(), 1u) << "the second instrument was never loaded";
+    EXPECT_EQ (plugin->getCurrentInstrumentPath(), pathText (third));
+    EXPECT_EQ (plugin->instrument.name, "Third");
+    EXPECT_FALSE (plugin->isLoading);
+}
+
+TEST_F (Library, AFailedLoadWithoutAnEditorShowsNothingAndKeepsTheCurrentInstrument)
+{
+    const auto good = instrumentFile ("good.qse", "Good");
+    auto plugin = makePlugin();
+    plugin->loadInstrument (-1, pathText (good), {}, false);
+    ASSERT_TRUE (waitForLoads (*plugin));
+
+    plugin->loadInstrument (-1, pathText (folder.pathOf ("missing.qse")), {}, false);
+    ASSERT_TRUE (waitForLoads (*plugin));
+    EXPECT_FALSE (plugin->lastLoadSucceeded);
+    EXPECT_EQ (plugin->getCurrentInstrumentPath(), pathText (good));
+    EXPECT_TRUE (dialogs.messages.empty());
+
+    // The failed path stays the requested one: asking for it again does nothing.
+    plugin->loadInstrument (-1, pathText (folder.pathOf ("missing.qse")), {}, false);
+    EXPECT_EQ (plugin->loaderPool.getNumJobs(), 0);
+}
+
+TEST_F (Library, DeletingThePluginWhileItsLoadWaitsForAnAnswerNeitherHangsNorCrashes)
+{
+    const auto asking = instrumentAskingForASample ("asking.qse", "Asking");
+    dialogs.holdFolderQuestions = true;
+    auto plugin = makePlugin();
+    plugin->loadInstrument (-1, pathText (asking), {}, false);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! dialogs.pendingFolderReplies.empty(); }));
+
+    plugin.reset();
+    // A late answer goes nowhere.
+    dialogs.pendingFolderReplies.front() (juce::File (pathText (folder.pathOf ("."))));
+    pumpMessagesUntil ([] { return false; }, 50);
+}
+
+TEST_F (Library, DeletingThePluginWhileItLoadsALargeInstrumentStopsTheLoad)
+{
+    auto large = smallInstrument (true);
+    auto group = qse::newGroup ("many");
+    for (int i = 0; i < 3000; ++i)
+        group.samples.push_back (recordSample ("", 256));
+    large.groups.push_back (std::move (group));
+    const auto file = writeQse (folder.pathOf ("large.qse"), large);
+
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        auto plugin = makePlugin();
+        plugin->loadInstrument (-1, pathText (file), {}, false);
+        juce::Thread::sleep (attempt * 5);
+    }
+}
+
+TEST_F (Library, TheInformationBoxNamesTheVendorOnlyWithAnInstrumentLoaded)
+{
+    auto plugin = makePlugin();
+    EXPECT_EQ (plugin->instrumentInfoText(), "Vendor: No instrument loaded\nEngine Version: 21001\nPlayer Version: 2.10.1");
+
+    auto coloured = groupedInstrument ("Coloured", 1);
+    coloured.params.panelColour = 0x12345678;
+    const auto file = writeQse (folder.pathOf ("coloured.qse"), coloured);
+    plugin->loadInstrument (-1, pathText (file), {}, false);
+    ASSERT_TRUE (waitForLoads (*plugin));
+    EXPECT_EQ (plugin->instrumentInfoText(), "Vendor: Orvane Studio-VST\nEngine Version: 21001\nPlayer Version: 2.10.1");
+
+    plugin->showInstrumentInfo();
+    ASSERT_EQ (dialogs.messages.size(), 1u);
+    EXPECT_EQ (dialogs.messages[0].title, "KELDA-TRACE-V.01");
+    EXPECT_EQ (dialogs.messages[0].text, plugin->instrumentInfoText());
+    EXPECT_EQ (dialogs.messages[0].background, juce::Colour (0xFF345678u)) << "drawn opaque";
+}

@@ -54,6 +54,15 @@ CQSP::~CQSP()
 void CQSP::prepareToPlay (double sampleRate, int)
 {
     const juce::ScopedLock lock (getCallbackLock());
+    {
+        // A load replacing the groups takes the rate over when it is done.
+        const std::lock_guard<std::mutex> model (replacingModelMutex);
+        if (replacingModel)
+        {
+            deferredSampleRate = (float) sampleRate;
+            return;
+        }
+    }
     instrument.setSampleRate ((float) sampleRate);
 }
 
@@ -121,7 +130,8 @@ void CQSP::resetMeters()
 
 void CQSP::reset()
 {
-    if (instrument.suspended)
+    // A load is replacing the voices; they all start silent anyway.
+    if (instrument.suspended || replacingModel)
         return;
     for (auto& voice : instrument.voices)
         if (voice->isActive())

@@ -10,6 +10,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 
 class CQSPGUI;
 
@@ -54,6 +56,8 @@ public:
     void resetMeters();
     /** Triggers the editor's asynchronous refresh, when there is an editor. Any thread. */
     void refreshEditor();
+    /** True while a load replaces the instrument's model and parameter blocks. Any thread. */
+    bool isReplacingModel() const { return replacingModel.load(); }
 
     // Library and loading (CQSPLibrary.cpp, CQSPLoading.cpp) ------------------------
     void scanInstrumentFolders (const juce::String& folders);
@@ -120,6 +124,14 @@ private:
     void holdState (const juce::String& path, juce::MemoryBlock blob, int ticket);
     void releaseHeldState (int ticket);
     void applyGroupState (const juce::MemoryBlock& state, int32_t groupCount);
+
+    // True while a load job replaces the instrument's model; the host's calls that
+    // would walk the model (rate changes, reset, host parameters) leave it alone.
+    std::atomic<bool> replacingModel { false };
+    std::mutex replacingModelMutex;
+    std::optional<float> deferredSampleRate;
+    void beginReplacingModel();
+    void endReplacingModel();
 
     // The library lists: changed by scans on the message thread, read by hosts'
     // program queries and by load requests on any thread.

@@ -137,7 +137,9 @@ void CQSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBl
         }
     }
 
+    beginReplacingModel();
     const bool succeeded = instrument.load (path.toStdString());
+    endReplacingModel();
     lastLoadSucceeded = succeeded;
     if (succeeded)
     {
@@ -166,6 +168,22 @@ void CQSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBl
         completeLoad (path, succeeded);
         reply (true);
     }, currentPoolJobShouldStop);
+}
+
+void CQSP::beginReplacingModel()
+{
+    const std::lock_guard<std::mutex> model (replacingModelMutex);
+    replacingModel = true;
+}
+
+void CQSP::endReplacingModel()
+{
+    // In prepareToPlay's lock order, so that a newer rate cannot be overtaken.
+    const juce::ScopedLock lock (getCallbackLock());
+    const std::lock_guard<std::mutex> model (replacingModelMutex);
+    replacingModel = false;
+    if (const auto rate = std::exchange (deferredSampleRate, std::nullopt))
+        instrument.setSampleRate (*rate);
 }
 
 void CQSP::runStateJob (const juce::MemoryBlock& enginePart, int ticket)

@@ -41,10 +41,16 @@ CQSPParameter::CQSPParameter (CQSP& ownerToUse, int code, const juce::String& pa
         range.skew = 0.2f;
 }
 
+// A change arriving while a load replaces the blocks is dropped: the loaded file's
+// values replace it anyway, and the loader's block reads are not shared stores.
+
 void CQSPParameter::valueChanged (float newValue)
 {
-    qsp::relaxedStore (*target, newValue);
-    owner.instrument.updateParameters();
+    if (! owner.isReplacingModel())
+    {
+        qsp::relaxedStore (*target, newValue);
+        owner.instrument.updateParameters();
+    }
     owner.refreshEditor();
 }
 
@@ -58,8 +64,11 @@ CQSPBoolParameter::CQSPBoolParameter (CQSP& ownerToUse, int code, const juce::St
 
 void CQSPBoolParameter::valueChanged (bool on)
 {
-    qsp::relaxedStore (*target, on ? 1 : 0);
-    owner.instrument.updateParameters();
+    if (! owner.isReplacingModel())
+    {
+        qsp::relaxedStore (*target, on ? 1 : 0);
+        owner.instrument.updateParameters();
+    }
     owner.refreshEditor();
 }
 
@@ -88,16 +97,17 @@ void CQSPGroupParameter::valueChanged (float newValue)
 bool CQSPGroupParameter::storeIntoGroup (float newValue)
 {
     auto& instrument = owner.instrument;
-    // A load holds the model lock while it replaces the groups, and the change may
-    // come on the audio thread: then the change is dropped with the old group
-    // rather than waited for.
+    // The change may come on the audio thread, which must not wait while a load
+    // holds the model lock to replace the groups: then it is dropped with the old group.
     std::unique_lock<qsp::Mutex> lock (instrument.modelMutex, std::try_to_lock);
     if (! lock.owns_lock())
     {
-        if (owner.isLoading.load())
+        if (owner.isReplacingModel())
             return false;
         lock.lock();
     }
+    if (owner.isReplacingModel())
+        return false;
 
     auto* group = instrument.groupAt (groupIndex);
     auto* field = group != nullptr ? groupField (group->params, code) : nullptr;

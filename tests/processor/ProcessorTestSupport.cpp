@@ -114,6 +114,7 @@ qse::InstrumentEntry groupedInstrument (const std::string& name, int groups, std
     for (int i = 0; i < groups; ++i)
     {
         auto group = qse::newGroup ("Group " + std::to_string (i + 1));
+        group.params.activation = 5; // manual: only the player or a restore switches it
         group.params.active = activeGroups.empty() || activeGroups[(size_t) i] ? 1 : 0;
         group.samples.push_back (recordSample ("sample " + std::to_string (i), 64));
         instrument.groups.push_back (std::move (group));

@@ -66,8 +66,9 @@ bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 20000
 /** Waits until the loading thread has no job left, dispatching messages meanwhile. */
 bool waitForLoads (CQSP& plugin);
 
-/** An instrument with the given number of groups, each holding one short embedded
-    sample; group i is active when activeGroups says so (all when empty). */
+/** An instrument with the given number of manually switched groups, each holding
+    one short embedded sample; group i is active when activeGroups says so (all
+    when empty). */
 qse::InstrumentEntry groupedInstrument (const std::string& name, int groups, std::vector<bool> activeGroups = {});
 
 /** The state blob of a plug-in, as a host stores it. */

@@ -7,6 +7,17 @@
 
 namespace
 {
+/** The host-facing ID. JUCE's LV2 wrapper writes an ID into its metadata as a name
+    in which a leading digit and every escaped character become "_": "2", "3" and
+    "4" would all be "_", and the ten "k 104" one "__20104". LV2 hosts therefore see
+    a letter in front and "_" for the space; every other format the ID itself. */
+juce::ParameterID hostId (const CQSP& owner, const juce::String& id)
+{
+    if (owner.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+        return { "p" + id.replaceCharacter (' ', '_'), 0 };
+    return { id, 0 };
+}
+
 juce::AudioParameterFloatAttributes labelled (const juce::String& unitLabel)
 {
     return juce::AudioParameterFloatAttributes().withLabel (unitLabel);
@@ -31,7 +42,7 @@ float* groupField (MGroupParams& params, int code)
 
 CQSPParameter::CQSPParameter (CQSP& ownerToUse, int code, const juce::String& parameterName, const juce::String& unitLabel,
                               float min, float max, float defaultValue, float* targetField)
-    : juce::AudioParameterFloat (juce::ParameterID { juce::String (code), 0 }, parameterName,
+    : juce::AudioParameterFloat (hostId (ownerToUse, juce::String (code)), parameterName,
                                  juce::NormalisableRange<float> (min, max, 0.0f, 1.0f), defaultValue, labelled (unitLabel)),
       owner (ownerToUse),
       target (targetField)
@@ -56,7 +67,7 @@ void CQSPParameter::valueChanged (float newValue)
 
 CQSPBoolParameter::CQSPBoolParameter (CQSP& ownerToUse, int code, const juce::String& parameterName, bool defaultValue,
                                       int32_t* targetField)
-    : juce::AudioParameterBool (juce::ParameterID { juce::String (code), 0 }, parameterName, defaultValue),
+    : juce::AudioParameterBool (hostId (ownerToUse, juce::String (code)), parameterName, defaultValue),
       owner (ownerToUse),
       target (targetField)
 {
@@ -75,13 +86,13 @@ void CQSPBoolParameter::valueChanged (bool on)
 CQSPGroupParameter::CQSPGroupParameter (CQSP& ownerToUse, int codeToUse, const juce::String& parameterName,
                                         const juce::String& unitLabel, float min, float max, float defaultValue,
                                         int groupIndexToUse)
-    : juce::AudioParameterFloat (juce::ParameterID { juce::String (groupIndexToUse) + " " + juce::String (codeToUse), 0 },
+    : juce::AudioParameterFloat (hostId (ownerToUse, juce::String (groupIndexToUse) + " " + juce::String (codeToUse)),
                                  parameterName, juce::NormalisableRange<float> (min, max, 0.0f, 1.0f), defaultValue,
                                  labelled (unitLabel)),
       owner (ownerToUse),
-      // The code is the last piece of the ID; it is read back once here because
-      // changes may arrive on the audio thread, where no text is parsed.
-      code (paramID.fromLastOccurrenceOf (" ", false, false).getIntValue()),
+      // Kept rather than read back from the ID at each change: changes may arrive
+      // on the audio thread, where no text is parsed.
+      code (codeToUse),
       groupIndex (groupIndexToUse)
 {
 }

@@ -60,6 +60,9 @@ expect_equal "port 32 types" "<http://lv2plug.in/ns/ext/atom#AtomPort> <${lv2}In
 objects "$midi" "http://lv2plug.in/ns/ext/atom#supports" | grep -qF "<http://lv2plug.in/ns/ext/midi#MidiEvent>" ||
     fail "port 32 does not take MIDI events"
 [ "$(grep -cF "<${lv2}AudioPort>" "$work/dsp.nt")" = 32 ] || fail "the plug-in has audio ports besides its 32 outputs"
+# Each host parameter is a name of its own (the wrapper's escaping once gave many one name).
+expect_equal "distinct host parameters" 93 \
+    "$(grep -F "<$rdf_type> <${lv2}Parameter>" "$work/dsp.nt" | cut -d' ' -f1 | sort -u | wc -l)"
 
 note "lv2_validate"
 # What remains comes from the metadata JUCE 7.0.5 writes and is understood:
@@ -68,6 +71,10 @@ note "lv2_validate"
 # - the UI lists ui:noUserResize under lv2:extensionData (it is a feature) and
 #   opts:interface under lv2:optionalFeature (it is extension data); hosts
 #   ignore entries they do not know in either list.
+# - every host parameter (an lv2:Parameter) names its parameter group with
+#   pg:group, and the four switches carry lv2:portProperty enumeration and
+#   toggled: both properties are declared for ports, and hosts read them on
+#   parameters as JUCE writes them. Those 93 + 8 lines are counted, not listed.
 # lilv also reads JUCE's empty foaf:mbox <> as the URI of dsp.ttl (lv2info shows
 # it as the author's e-mail); the validator does not flag it.
 expected_errors=$(cat <<EOF
@@ -84,6 +91,12 @@ found_errors=$(awk '/^error:/ { if (e) print e; e = $0; next }
                     /^Found/ { if (e) print e; e = "" ; next }
                     e && NF && $1 !~ /^b[0-9]+$/ { e = e " " $1 }
                     END { if (e) print e }' "$work/validate.txt")
+parameter_property="^error: Subject not in domain <${lv2}Port> $uri:p[0-9_]+ "
+parameter_groups=$(grep -cE "$parameter_property${pg}group $uri:paramgroup_[A-Za-z0-9_]+\$" <<<"$found_errors" || true)
+parameter_switches=$(grep -cE "$parameter_property${lv2}portProperty ${lv2}(enumeration|toggled)\$" <<<"$found_errors" || true)
+expect_equal "parameters with their group" 93 "$parameter_groups"
+expect_equal "switch properties of parameters" 8 "$parameter_switches"
+found_errors=$(grep -vE "$parameter_property(${pg}group|${lv2}portProperty) " <<<"$found_errors" || true)
 expect_equal "lv2_validate errors" "$(sort <<<"$expected_errors")" "$(sort <<<"$found_errors")"
 
 echo "PASS: LV2 metadata of $uri"

@@ -263,3 +263,21 @@ TEST_F (HostParameters, OfAGroupWriteThatGroupWhenItExistsAndNothingOtherwise)
         EXPECT_TRUE (changedBytes (before[g], after[g]).empty()) << g;
     EXPECT_FLOAT_EQ (instrument.addGroup ("fourth")->params.pan, 0.0f);
 }
+
+TEST (HostParameterIds, InTheLv2BuildAreDistinctNamesInItsMetadata)
+{
+    qsptest::IsolatedSettings settings;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    CQSP plugin;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    juce::StringArray ids;
+    for (auto* parameter : plugin.getParameters())
+        ids.addIfNotAlreadyThere (dynamic_cast<juce::RangedAudioParameter*> (parameter)->getParameterID());
+    ASSERT_EQ (ids.size(), 93);
+    EXPECT_EQ (ids[0], "p2");
+    EXPECT_EQ (ids[23], "p0_100");
+    EXPECT_EQ (ids[92], "p9_104");
+    for (const auto& id : ids)
+        EXPECT_TRUE (id.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") && ! juce::CharacterFunctions::isDigit (id[0])) << id;
+}

@@ -82,12 +82,12 @@ int main (int argc, char** argv)
             return 0;
         }
         if (! key.startsWith ("--") || i + 1 >= argc)
-            return fail ("unexpected argument " + key + "\n" + usage);
+            return fail ("unexpected argument " + key + " (see --help)");
         options[key.substring (2)] = juce::String::fromUTF8 (argv[++i]);
     }
     for (const auto& [key, value] : options)
         if (! juce::StringArray { "instrument", "state", "midi", "out", "rate", "block", "channels", "tail" }.contains (key))
-            return fail ("unknown option --" + key + "\n" + usage);
+            return fail ("unknown option --" + key + " (see --help)");
 
     const auto get = [&options] (const char* key, const juce::String& fallback)
     {

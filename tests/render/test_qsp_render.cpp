@@ -158,7 +158,9 @@ TEST (QspRender, ARestoredStateChangesTheRender)
     const auto quiet = readWav (folder.pathOf ("quiet.wav"), rate);
     ASSERT_NE (loud, nullptr);
     ASSERT_NE (quiet, nullptr);
-    EXPECT_NEAR (peakOf (*quiet, 0) / peakOf (*loud, 0), 0.1f, 0.01f);
+    // Measured once the master gain has glided to its restored value.
+    const auto levelOf = [] (const juce::AudioBuffer<float>& audio) { return audio.getMagnitude (0, 10000, 20000); };
+    EXPECT_NEAR (levelOf (*quiet) / levelOf (*loud), 0.1f, 0.01f);
 }
 
 TEST (QspRender, RendersAreRepeatable)

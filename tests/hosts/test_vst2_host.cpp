@@ -1,11 +1,15 @@
 // The built VST 2.4 module, loaded and driven through our own dlopen host.
+#include "HostedLibrary.h"
 #include "Vst2Host.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -89,4 +93,156 @@ TEST_F (Vst2Plugin, ChunkRoundTripsThroughAFreshInstance)
     second.start (44100.0f, 128);
     second.setChunk (chunk);
     EXPECT_EQ (second.getChunk(), chunk);
+}
+
+namespace
+{
+struct ParameterSpec
+{
+    int index;
+    const char* name;
+    const char* label;
+    float atZero, atOne;
+};
+
+/** A plug-in with a library of two instruments: "Alpha" (loud, one group) and
+    "Beta" (half as loud, two groups). */
+class Vst2Library : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        library.addInstrument ("alpha.qse", "Alpha", 0.5f);
+        library.addInstrument ("beta.qse", "Beta", 0.25f, 2);
+        host = open();
+        ASSERT_TRUE (waitForProgram (*host, 0));
+    }
+
+    static std::unique_ptr<Vst2Host> open()
+    {
+        auto plugin = std::make_unique<Vst2Host> (QSP_VST2_PLUGIN_PATH);
+        EXPECT_TRUE (plugin->isLoaded()) << plugin->error();
+        plugin->start (44100.0f, 512);
+        return plugin;
+    }
+
+    /** Waits (a bounded while) until the plug-in has loaded the program. */
+    static bool waitForProgram (Vst2Host& plugin, int program)
+    {
+        for (int attempt = 0; attempt < 1000; ++attempt)
+        {
+            if (plugin.dispatch (effGetProgram) == program && level (plugin) > 0.0)
+                return true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        return false;
+    }
+
+    /** The level of the main left output while a note sounds. */
+    static double level (Vst2Host& plugin)
+    {
+        plugin.process ({ Vst2Host::midiEvent (0, 0x90, 60, 127) }, 512);
+        double sum = 0.0;
+        for (int block = 0; block < 4; ++block)
+        {
+            plugin.process ({}, 512);
+            sum += qsptest::rms (plugin.outputs[0].data(), 512);
+        }
+        plugin.process ({ Vst2Host::midiEvent (0, 0x80, 60, 0) }, 512);
+        for (int block = 0; block < 20; ++block)
+            plugin.process ({}, 512);
+        return sum / 4.0;
+    }
+
+    static std::string display (Vst2Host& plugin, int index, float value)
+    {
+        plugin.get()->setParameter (plugin.get(), index, value);
+        return plugin.stringOf (effGetParamDisplay, index);
+    }
+
+    qsptest::HostedLibrary library;
+    std::unique_ptr<Vst2Host> host;
+};
+} // namespace
+
+TEST_F (Vst2Library, SeesNinetyThreeParametersWithTheirNamesLabelsAndRanges)
+{
+    ASSERT_EQ (host->get()->numParams, 93);
+    const ParameterSpec specs[] = {
+        { 0, "Gain", "dB", -60.0f, 6.0f },
+        { 2, "Glide Time", "s", 0.0f, 1.0f },
+        { 3, "Filter Cutoff Frequency", "", 0.0f, 1.0f },
+        { 4, "LFO Rate", "hz", 0.001f, 20.0f },
+        { 11, "Delay Time", "s", 0.0f, 8.0f },
+        { 15, "Chorus Mod", "", 0.0f, 1.0f },
+        { 16, "Chorus Frequency", "", 0.0f, 1.0f },
+        { 23, "Group 1 Gain", "dB", -60.0f, 6.0f },
+        { 25, "Group 1 Tune", "semitone", -12.0f, 12.0f },
+        { 92, "Group 10 Release", "", 0.0f, 2.0f },
+    };
+    for (const auto& spec : specs)
+    {
+        EXPECT_EQ (host->stringOf (effGetParamName, spec.index), spec.name);
+        EXPECT_EQ (host->stringOf (effGetParamLabel, spec.index), spec.label);
+        EXPECT_NEAR (std::stof (display (*host, spec.index, 0.0f)), spec.atZero, 1.0e-4f) << spec.name;
+        EXPECT_NEAR (std::stof (display (*host, spec.index, 1.0f)), spec.atOne, 1.0e-4f) << spec.name;
+    }
+    // The skew of 0.2: half way is 1/32 of the range.
+    EXPECT_NEAR (std::stof (display (*host, 3, 0.5f)), 0.03125f, 1.0e-5f);
+    EXPECT_EQ (host->stringOf (effGetParamName, 18), "Reverb Enable");
+    EXPECT_EQ (display (*host, 18, 0.49f), "Off");
+    EXPECT_EQ (display (*host, 18, 0.5f), "On");
+}
+
+TEST_F (Vst2Library, HearsTheInstrumentAndGroupGains)
+{
+    auto* effect = host->get();
+    const double loud = level (*host);
+    ASSERT_GT (loud, 0.05);
+
+    effect->setParameter (effect, 0, 0.0f); // Gain: -60 dB
+    EXPECT_LT (level (*host), loud * 0.01);
+    effect->setParameter (effect, 0, 60.0f / 66.0f); // 0 dB
+    EXPECT_NEAR (level (*host), loud, loud * 0.02);
+
+    effect->setParameter (effect, 23, 0.0f); // Group 1 Gain: -60 dB
+    EXPECT_LT (level (*host), loud * 0.01);
+    effect->setParameter (effect, 23, 60.0f / 66.0f);
+    effect->setParameter (effect, 23 + 7 * 3, 0.0f); // Group 4 Gain: no such group
+    EXPECT_NEAR (level (*host), loud, loud * 0.02);
+}
+
+TEST_F (Vst2Library, OffersTheLibraryAsProgramsAndLoadsTheChosenOne)
+{
+    ASSERT_EQ (host->get()->numPrograms, 2);
+    EXPECT_EQ (host->stringOf (effGetProgramNameIndexed, 0), "Alpha");
+    EXPECT_EQ (host->stringOf (effGetProgramNameIndexed, 1), "Beta");
+    const double alpha = level (*host);
+
+    host->dispatch (effSetProgram, 0, 1);
+    ASSERT_TRUE (waitForProgram (*host, 1));
+    EXPECT_NEAR (level (*host), alpha, alpha * 0.05) << "two groups of half the level";
+    host->get()->setParameter (host->get(), 23 + 7, 0.0f); // Group 2 Gain: -60 dB
+    EXPECT_NEAR (level (*host), alpha / 2, alpha * 0.05);
+}
+
+TEST_F (Vst2Library, ChunksRestoreTheInstrumentWithItsSettingsIntoAFreshInstance)
+{
+    auto* effect = host->get();
+    host->dispatch (effSetProgram, 0, 1);
+    ASSERT_TRUE (waitForProgram (*host, 1));
+    effect->setParameter (effect, 0, 54.0f / 66.0f);  // Gain -6 dB
+    effect->setParameter (effect, 23, 0.0f);          // Group 1 silent
+    const double saved = level (*host);
+    const auto chunk = host->getChunk();
+    ASSERT_GT (chunk.size(), 600u + 2 * 580u);
+
+    auto fresh = open();
+    ASSERT_TRUE (waitForProgram (*fresh, 0));
+    fresh->setChunk (chunk);
+    EXPECT_EQ (fresh->getChunk(), chunk) << "saved again at once, the project keeps its instrument";
+    ASSERT_TRUE (waitForProgram (*fresh, 1));
+    EXPECT_NEAR (level (*fresh), saved, saved * 0.02);
+    EXPECT_EQ (fresh->getChunk(), chunk);
+    EXPECT_EQ (fresh->get()->getParameter (fresh->get(), 0), 60.0f / 66.0f) << "parameters report what the host set";
 }

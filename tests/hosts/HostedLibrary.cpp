@@ -1,0 +1,82 @@
+#include "HostedLibrary.h"
+
+#include "support/QseFixture.h"
+#include "support/RecordFixture.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace qsptest
+{
+namespace
+{
+std::optional<std::string> environment (const char* name)
+{
+    if (const char* value = std::getenv (name))
+        return std::string (value);
+    return std::nullopt;
+}
+
+void restore (const char* name, const std::optional<std::string>& value)
+{
+    if (value.has_value())
+        setenv (name, value->c_str(), 1);
+    else
+        unsetenv (name);
+}
+} // namespace
+
+HostedLibrary::HostedLibrary()
+    : folder (home.pathOf ("library")), previousHome (environment ("HOME")), previousConfig (environment ("XDG_CONFIG_HOME"))
+{
+    setenv ("HOME", utf8Path (home.path()).c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", utf8Path (home.path() / ".config").c_str(), 1);
+
+    const auto settings = home.path() / ".config" / "Quillon Sampler Player";
+    std::filesystem::create_directories (settings);
+    std::filesystem::create_directories (std::filesystem::u8path (folder));
+    std::ofstream (settings / "pluginsettings.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+        << "  <VALUE name=\"Orvane Studio-VST:KELDA-TRACE-V.01.instruments\" val=\"" << folder << "\"/>\n"
+        << "</PROPERTIES>\n";
+}
+
+HostedLibrary::~HostedLibrary()
+{
+    restore ("HOME", previousHome);
+    restore ("XDG_CONFIG_HOME", previousConfig);
+}
+
+std::string HostedLibrary::addInstrument (const std::string& fileName, const std::string& name, float amplitude, int groups)
+{
+    constexpr int frames = 44100;
+    const auto sine = sineSamples (frames, 1, 220.0 / 44100.0, amplitude);
+
+    auto instrument = smallInstrument (true);
+    instrument.name = name;
+    instrument.params.polyphonySetting = 8;
+    for (int g = 0; g < groups; ++g)
+    {
+        auto group = qse::newGroup ("Group " + std::to_string (g + 1));
+        group.params.activation = 5;
+        group.params.active = 1;
+        qse::SampleEntry sample;
+        sample.name = "sine";
+        sample.record = embeddedRecord (2, 44100, 1, frames, pcmBytes (sine, 16));
+        sample.params = wholeSample (frames);
+        group.samples.push_back (std::move (sample));
+        instrument.groups.push_back (std::move (group));
+    }
+    return writeQse (folder + "/" + fileName, instrument);
+}
+
+double rms (const float* samples, int count)
+{
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += (double) samples[i] * samples[i];
+    return count > 0 ? std::sqrt (sum / count) : 0.0;
+}
+} // namespace qsptest

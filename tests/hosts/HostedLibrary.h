@@ -1,0 +1,33 @@
+// An instrument library for hosted plug-ins: a fresh home folder whose settings
+// file names a library folder, and instruments that sound a sine, written into it.
+#pragma once
+
+#include "support/TempFolder.h"
+
+#include <optional>
+#include <string>
+
+namespace qsptest
+{
+class HostedLibrary
+{
+public:
+    /** Points HOME and XDG_CONFIG_HOME at a new folder (until destroyed) whose
+        settings file names the library folder. */
+    HostedLibrary();
+    ~HostedLibrary();
+
+    /** Writes an instrument playing a one-second sine of the given peak on every key
+        into the library; its groups are switched manually and all active. */
+    std::string addInstrument (const std::string& fileName, const std::string& name, float amplitude, int groups = 1);
+
+    TempFolder home;
+    std::string folder;
+
+private:
+    std::optional<std::string> previousHome, previousConfig;
+};
+
+/** The root mean square of the samples. */
+double rms (const float* samples, int count);
+} // namespace qsptest

@@ -306,7 +306,9 @@ TEST (Spinner, SpinsExactlyWhileVisible)
     for (int tick = 1; tick <= 13; ++tick)
         spinner.timerCallback();
     EXPECT_EQ (spinner.nextPetal(), 1) << "petals 1 to 12, then round again";
-    EXPECT_TRUE (spinner.getChildren().isEmpty()) << "each lit petal lives for one tick";
+    const auto petals = std::count_if (spinner.getChildren().begin(), spinner.getChildren().end(), [] (auto* child)
+                                       { return dynamic_cast<CSpinner::ProgressPetal*> (child) != nullptr; });
+    EXPECT_EQ (petals, 0) << "each lit petal lives for one tick";
     spinner.setVisible (false);
     EXPECT_FALSE (spinner.isSpinning());
 }

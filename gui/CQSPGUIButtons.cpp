@@ -59,6 +59,7 @@ void CQSPGUI::runButtonAction (juce::Button& button, int binding)
                 selectGroup (binding == 6 ? current - 1 : current + 1);
             }
             return;
+        case 8: processor->showInstrumentInfo(); return;
         case 9:
             // Voices belong to the audio thread: it kills them all on "all sound off".
             instrument.addEvent (controllerStatus, 0, allSoundOff, 0, -1);

@@ -283,6 +283,12 @@ TEST_F (Bindings, ActionButtonsPanicAndOpenOnlyWebAddresses)
     EXPECT_EQ (events[0].status, 0xB0);
     EXPECT_EQ (events[0].data1, 120) << "all sound off: the audio thread kills every voice";
 
+    open (player ("<button 2=\"8\"/>"));
+    editor().buttonClicked (panel().buttons[0]);
+    ASSERT_EQ (dialogs.messages.size(), 1u);
+    EXPECT_EQ (dialogs.messages[0].first, plugin.pluginName);
+    EXPECT_TRUE (dialogs.messages[0].second.startsWith ("Vendor: ")) << "the information box";
+
     struct Site { const char* address; bool opens; };
     const Site sites[] = {
         { "https://www.brantwell.com/quillon", true },

@@ -5,7 +5,7 @@
 #include "sound/MSoundFile.h"
 #include "support/EngineFixture.h"
 
-#include "QseInspect.h"
+#include "QseSummary.h"
 
 #include <gtest/gtest.h>
 

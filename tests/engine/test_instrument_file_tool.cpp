@@ -5,7 +5,7 @@
 #include "support/WavFixture.h"
 
 #include "QseDescription.h"
-#include "QseInspect.h"
+#include "QseSummary.h"
 #include "engine/MInstrument.h"
 #include "engine/MParameterFields.h"
 #include "engine/MSample.h"

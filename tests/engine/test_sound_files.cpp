@@ -250,12 +250,12 @@ class WaveSampleChunk : public ::testing::TestWithParam<SampleChunkCase>
 TEST_P (WaveSampleChunk, ReportsRootKeyAndFirstLoop)
 {
     const auto& c = GetParam();
-    WavSpec spec (16, 2, sineSamples (6000, 2, 0.01));
+    WavSpec wavSpec (16, 2, sineSamples (6000, 2, 0.01));
     if (c.smpl)
-        spec.extraChunks.push_back (*c.smpl);
+        wavSpec.extraChunks.push_back (*c.smpl);
 
     TempFolder folder;
-    auto wave = openWave (folder.write ("s.wav", makeWav (spec)));
+    auto wave = openWave (folder.write ("s.wav", makeWav (wavSpec)));
     ASSERT_NE (wave, nullptr);
     EXPECT_EQ (wave->hasSampleChunk(), c.hasSampleChunk);
     EXPECT_EQ (wave->hasLoop(), c.hasLoop);
@@ -391,8 +391,8 @@ TEST (WaveReads, StopAtTheEndOfTheDataChunk)
     // Reading more frames than the sound has delivers its frames only, never the
     // bytes of a chunk that follows "data" (a sample's preload asks for a whole
     // buffer even when the sound is shorter).
-    const WavSpec spec (16, 2, sineSamples (10000, 2, 0.01));
-    auto chunks = wavChunks (spec);
+    const WavSpec wavSpec (16, 2, sineSamples (10000, 2, 0.01));
+    auto chunks = wavChunks (wavSpec);
     chunks.push_back (filler ("LIST", 500));
     TempFolder folder;
     auto wave = openWave (folder.write ("t.wav", riffWave (chunks)));
@@ -510,11 +510,11 @@ TEST_P (WaveTruncation, EveryPrefixOpensOrFailsCleanly)
 {
     const auto& c = GetParam();
     constexpr int frames = 24;
-    WavSpec spec (c.bits, c.channels, sineSamples (frames, c.channels, 0.05, 0.9f));
-    spec.unityNote = 62;
-    spec.loops = { { 3, 20 }, { 5, 6 } };
-    spec.extraChunks = { filler ("inst", 7) };
-    auto chunks = wavChunks (spec);
+    WavSpec wavSpec (c.bits, c.channels, sineSamples (frames, c.channels, 0.05, 0.9f));
+    wavSpec.unityNote = 62;
+    wavSpec.loops = { { 3, 20 }, { 5, 6 } };
+    wavSpec.extraChunks = { filler ("inst", 7) };
+    auto chunks = wavChunks (wavSpec);
     chunks.push_back (filler ("LIST", 9));
     const auto whole = riffWave (chunks);
 

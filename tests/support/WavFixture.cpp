@@ -76,16 +76,16 @@ Bytes smplBody (std::uint32_t unityNote, const std::vector<WavLoop>& loops, std:
     return body;
 }
 
-std::vector<WavChunk> wavChunks (const WavSpec& spec)
+std::vector<WavChunk> wavChunks (const WavSpec& wavSpec)
 {
-    const auto blockAlignment = (std::uint16_t) (spec.channels * (spec.bits / 8));
+    const auto blockAlignment = (std::uint16_t) (wavSpec.channels * (wavSpec.bits / 8));
     std::vector<WavChunk> chunks;
-    chunks.emplace_back ("fmt ", fmtBody (1, (std::uint16_t) spec.channels, (std::uint32_t) spec.sampleRate,
-                                         blockAlignment, (std::uint16_t) spec.bits));
-    if (spec.unityNote || ! spec.loops.empty())
-        chunks.emplace_back ("smpl", smplBody (spec.unityNote.value_or (60), spec.loops));
-    chunks.insert (chunks.end(), spec.extraChunks.begin(), spec.extraChunks.end());
-    chunks.emplace_back ("data", pcmBytes (spec.samples, spec.bits));
+    chunks.emplace_back ("fmt ", fmtBody (1, (std::uint16_t) wavSpec.channels, (std::uint32_t) wavSpec.sampleRate,
+                                         blockAlignment, (std::uint16_t) wavSpec.bits));
+    if (wavSpec.unityNote || ! wavSpec.loops.empty())
+        chunks.emplace_back ("smpl", smplBody (wavSpec.unityNote.value_or (60), wavSpec.loops));
+    chunks.insert (chunks.end(), wavSpec.extraChunks.begin(), wavSpec.extraChunks.end());
+    chunks.emplace_back ("data", pcmBytes (wavSpec.samples, wavSpec.bits));
     return chunks;
 }
 
@@ -109,9 +109,9 @@ Bytes riffWave (const std::vector<WavChunk>& chunks, std::optional<std::uint32_t
     return file;
 }
 
-Bytes makeWav (const WavSpec& spec)
+Bytes makeWav (const WavSpec& wavSpec)
 {
-    return riffWave (wavChunks (spec));
+    return riffWave (wavChunks (wavSpec));
 }
 
 std::vector<float> sineSamples (int frames, int channels, double cyclesPerFrame, float amplitude)

@@ -62,14 +62,14 @@ Bytes fmtBody (std::uint16_t formatTag, std::uint16_t channels, std::uint32_t sa
 Bytes smplBody (std::uint32_t unityNote, const std::vector<WavLoop>& loops,
                 std::optional<std::int32_t> loopCountField = std::nullopt);
 
-/** The chunks of a spec in file order: "fmt ", optional "smpl", extras, "data". */
-std::vector<WavChunk> wavChunks (const WavSpec& spec);
+/** The chunks of a described file in file order: "fmt ", optional "smpl", extras, "data". */
+std::vector<WavChunk> wavChunks (const WavSpec& wavSpec);
 
 /** "RIFF", the size (the true one unless riffSize is given), "WAVE" and the chunks. */
 Bytes riffWave (const std::vector<WavChunk>& chunks, std::optional<std::uint32_t> riffSize = std::nullopt);
 
-/** The whole file of a spec. */
-Bytes makeWav (const WavSpec& spec);
+/** The whole described file. */
+Bytes makeWav (const WavSpec& wavSpec);
 
 /** Interleaved samples of a sine at the given frequency, the same on every channel. */
 std::vector<float> sineSamples (int frames, int channels, double cyclesPerFrame, float amplitude = 0.5f);

@@ -1,7 +1,7 @@
 // qse-tool: makes instrument files from a JSON description and shows what an
 // instrument file holds.
 #include "QseDescription.h"
-#include "QseInspect.h"
+#include "QseSummary.h"
 #include "QseWriter.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "QseInspect.h"
+#include "QseSummary.h"
 
 #include "engine/MActiveSettings.h"
 #include "engine/MBoundedReader.h"

@@ -151,10 +151,17 @@ int CQSP::getNumPrograms()
 
 int CQSP::getCurrentProgram()
 {
-    const auto current = getCurrentInstrumentPath();
+    // The program last asked for, not the one last loaded: a load ends on another
+    // thread, and a host that reads the program, then writes it back a moment later
+    // (as VST3 wrappers do while restoring a state) must not see it change between.
+    juce::String requested;
+    {
+        const juce::ScopedLock lock (stateLock);
+        requested = requestedInstrumentPath;
+    }
     const juce::ScopedLock lock (libraryLock);
     for (int i = 0; i < instrumentFiles.size(); ++i)
-        if (instrumentFiles.getReference (i).getFullPathName() == current)
+        if (instrumentFiles.getReference (i).getFullPathName() == requested)
             return i;
     return 0;
 }

@@ -138,7 +138,8 @@ private:
     juce::CriticalSection libraryLock;
     // One load request at a time, whichever thread it comes from.
     juce::CriticalSection requestLock;
-    // currentInstrumentPath, currentProgramIndex and the held state below.
+    // currentInstrumentPath, currentProgramIndex, requestedInstrumentPath (written
+    // under requestLock too) and the held state below.
     juce::CriticalSection stateLock;
     // What the state describes while the engine cannot: a restore whose job has
     // not applied it yet, or the engine as it was before a load began replacing it

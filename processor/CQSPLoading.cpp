@@ -78,7 +78,10 @@ void CQSP::loadInstrument (int index, juce::String path, juce::MemoryBlock engin
         const int ticket = ++lastTicket;
         latestLoadTicket = ticket;
         isLoading = true;
-        requestedInstrumentPath = path;
+        {
+            const juce::ScopedLock lock (stateLock);
+            requestedInstrumentPath = path;
+        }
         showLoadingOverlay (juce::Colour ((juce::uint32) panelColour));
 
         // A running load is never cut short: it finishes and records its result first.

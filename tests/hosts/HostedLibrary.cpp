@@ -3,6 +3,7 @@
 #include "support/QseFixture.h"
 #include "support/RecordFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -52,7 +53,8 @@ HostedLibrary::~HostedLibrary()
 std::string HostedLibrary::addInstrument (const std::string& fileName, const std::string& name, float amplitude, int groups)
 {
     constexpr int frames = 44100;
-    const auto sine = sineSamples (frames, 1, 220.0 / 44100.0, amplitude);
+    // Four whole cycles in a block of 512 frames: every block of a held note has one level.
+    const auto sine = sineSamples (frames, 1, 4.0 / 512.0, amplitude);
 
     auto instrument = smallInstrument (true);
     instrument.name = name;
@@ -78,5 +80,18 @@ double rms (const float* samples, int count)
     for (int i = 0; i < count; ++i)
         sum += (double) samples[i] * samples[i];
     return count > 0 ? std::sqrt (sum / count) : 0.0;
+}
+
+double steadyLevel (const std::vector<double>& blockLevels)
+{
+    if (blockLevels.empty())
+        return -1.0;
+    const auto [low, high] = std::minmax_element (blockLevels.begin(), blockLevels.end());
+    if (*high - *low > *high * 0.01)
+        return -1.0;
+    double sum = 0.0;
+    for (double level : blockLevels)
+        sum += level;
+    return sum / (double) blockLevels.size();
 }
 } // namespace qsptest

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qsptest
 {
@@ -17,8 +18,9 @@ public:
     HostedLibrary();
     ~HostedLibrary();
 
-    /** Writes an instrument playing a one-second sine of the given peak on every key
-        into the library; its groups are switched manually and all active. */
+    /** Writes an instrument whose groups each play a one-second sine of the given
+        peak (four cycles per 512 frames) on every key into the library; its groups
+        are switched manually and all active. */
     std::string addInstrument (const std::string& fileName, const std::string& name, float amplitude, int groups = 1);
 
     TempFolder home;
@@ -30,4 +32,7 @@ private:
 
 /** The root mean square of the samples. */
 double rms (const float* samples, int count);
+
+/** The mean of the blocks' levels when they agree within 1 %, otherwise -1. */
+double steadyLevel (const std::vector<double>& blockLevels);
 } // namespace qsptest

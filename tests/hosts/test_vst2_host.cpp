@@ -105,17 +105,18 @@ struct ParameterSpec
     float atZero, atOne;
 };
 
-/** A plug-in with a library of two instruments: "Alpha" (loud, one group) and
-    "Beta" (half as loud, two groups). */
+/** A plug-in with a library of two instruments: "Alpha" (one group) and "Beta" (two
+    groups, together half as loud as Alpha). */
 class Vst2Library : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         library.addInstrument ("alpha.qse", "Alpha", 0.5f);
-        library.addInstrument ("beta.qse", "Beta", 0.25f, 2);
+        library.addInstrument ("beta.qse", "Beta", 0.125f, 2);
         host = open();
-        ASSERT_TRUE (waitForProgram (*host, 0));
+        ASSERT_TRUE (waitForLevel (*host, [] (double l) { return l > 0.3; })) << "Alpha loaded";
+        alpha = level (*host);
     }
 
     static std::unique_ptr<Vst2Host> open()
@@ -126,32 +127,40 @@ protected:
         return plugin;
     }
 
-    /** Waits (a bounded while) until the plug-in has loaded the program. */
-    static bool waitForProgram (Vst2Host& plugin, int program)
+    /** The level of the main left output while a note sounds; -1 when it changed
+        during the note (a load began or ended, silencing some of its blocks). */
+    static double level (Vst2Host& plugin)
     {
-        for (int attempt = 0; attempt < 1000; ++attempt)
+        plugin.process ({ Vst2Host::midiEvent (0, 0x90, 60, 127) }, 512);
+        std::vector<double> blocks;
+        for (int block = 0; block < 4; ++block)
         {
-            if (plugin.dispatch (effGetProgram) == program && level (plugin) > 0.0)
+            plugin.process ({}, 512);
+            blocks.push_back (qsptest::rms (plugin.outputs[0].data(), 512));
+        }
+        plugin.process ({ Vst2Host::midiEvent (0, 0x80, 60, 0) }, 512);
+        for (int block = 0; block < 20; ++block)
+            plugin.process ({}, 512);
+        return qsptest::steadyLevel (blocks);
+    }
+
+    /** Plays notes, a bounded while, until the level satisfies the condition (loads
+        run on the plug-in's own thread). */
+    template <typename Condition>
+    static bool waitForLevel (Vst2Host& plugin, Condition condition)
+    {
+        for (int attempt = 0; attempt < 500; ++attempt)
+        {
+            if (condition (level (plugin)))
                 return true;
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
         return false;
     }
 
-    /** The level of the main left output while a note sounds. */
-    static double level (Vst2Host& plugin)
+    static auto near (double expected)
     {
-        plugin.process ({ Vst2Host::midiEvent (0, 0x90, 60, 127) }, 512);
-        double sum = 0.0;
-        for (int block = 0; block < 4; ++block)
-        {
-            plugin.process ({}, 512);
-            sum += qsptest::rms (plugin.outputs[0].data(), 512);
-        }
-        plugin.process ({ Vst2Host::midiEvent (0, 0x80, 60, 0) }, 512);
-        for (int block = 0; block < 20; ++block)
-            plugin.process ({}, 512);
-        return sum / 4.0;
+        return [expected] (double l) { return std::abs (l - expected) < expected * 0.02; };
     }
 
     static std::string display (Vst2Host& plugin, int index, float value)
@@ -162,6 +171,7 @@ protected:
 
     qsptest::HostedLibrary library;
     std::unique_ptr<Vst2Host> host;
+    double alpha = 0.0;
 };
 } // namespace
 
@@ -197,19 +207,16 @@ TEST_F (Vst2Library, SeesNinetyThreeParametersWithTheirNamesLabelsAndRanges)
 TEST_F (Vst2Library, HearsTheInstrumentAndGroupGains)
 {
     auto* effect = host->get();
-    const double loud = level (*host);
-    ASSERT_GT (loud, 0.05);
-
     effect->setParameter (effect, 0, 0.0f); // Gain: -60 dB
-    EXPECT_LT (level (*host), loud * 0.01);
+    EXPECT_LT (level (*host), alpha * 0.01);
     effect->setParameter (effect, 0, 60.0f / 66.0f); // 0 dB
-    EXPECT_NEAR (level (*host), loud, loud * 0.02);
+    EXPECT_NEAR (level (*host), alpha, alpha * 0.02);
 
     effect->setParameter (effect, 23, 0.0f); // Group 1 Gain: -60 dB
-    EXPECT_LT (level (*host), loud * 0.01);
+    EXPECT_LT (level (*host), alpha * 0.01);
     effect->setParameter (effect, 23, 60.0f / 66.0f);
     effect->setParameter (effect, 23 + 7 * 3, 0.0f); // Group 4 Gain: no such group
-    EXPECT_NEAR (level (*host), loud, loud * 0.02);
+    EXPECT_NEAR (level (*host), alpha, alpha * 0.02);
 }
 
 TEST_F (Vst2Library, OffersTheLibraryAsProgramsAndLoadsTheChosenOne)
@@ -217,32 +224,35 @@ TEST_F (Vst2Library, OffersTheLibraryAsProgramsAndLoadsTheChosenOne)
     ASSERT_EQ (host->get()->numPrograms, 2);
     EXPECT_EQ (host->stringOf (effGetProgramNameIndexed, 0), "Alpha");
     EXPECT_EQ (host->stringOf (effGetProgramNameIndexed, 1), "Beta");
-    const double alpha = level (*host);
+    EXPECT_EQ (host->dispatch (effGetProgram), 0);
 
     host->dispatch (effSetProgram, 0, 1);
-    ASSERT_TRUE (waitForProgram (*host, 1));
-    EXPECT_NEAR (level (*host), alpha, alpha * 0.05) << "two groups of half the level";
+    EXPECT_EQ (host->dispatch (effGetProgram), 1);
+    ASSERT_TRUE (waitForLevel (*host, near (alpha / 2))) << "two groups of a quarter of the level";
     host->get()->setParameter (host->get(), 23 + 7, 0.0f); // Group 2 Gain: -60 dB
-    EXPECT_NEAR (level (*host), alpha / 2, alpha * 0.05);
+    EXPECT_NEAR (level (*host), alpha / 4, alpha * 0.01);
 }
 
 TEST_F (Vst2Library, ChunksRestoreTheInstrumentWithItsSettingsIntoAFreshInstance)
 {
     auto* effect = host->get();
     host->dispatch (effSetProgram, 0, 1);
-    ASSERT_TRUE (waitForProgram (*host, 1));
+    ASSERT_TRUE (waitForLevel (*host, near (alpha / 2)));
     effect->setParameter (effect, 0, 54.0f / 66.0f);  // Gain -6 dB
     effect->setParameter (effect, 23, 0.0f);          // Group 1 silent
     const double saved = level (*host);
+    ASSERT_NEAR (saved, alpha / 8, alpha * 0.01);
     const auto chunk = host->getChunk();
     ASSERT_GT (chunk.size(), 600u + 2 * 580u);
 
     auto fresh = open();
-    ASSERT_TRUE (waitForProgram (*fresh, 0));
+    ASSERT_TRUE (waitForLevel (*fresh, near (alpha)));
     fresh->setChunk (chunk);
     EXPECT_EQ (fresh->getChunk(), chunk) << "saved again at once, the project keeps its instrument";
-    ASSERT_TRUE (waitForProgram (*fresh, 1));
-    EXPECT_NEAR (level (*fresh), saved, saved * 0.02);
+    ASSERT_TRUE (waitForLevel (*fresh, near (saved)));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR (level (*fresh), saved, saved * 0.02);
     EXPECT_EQ (fresh->getChunk(), chunk);
+    EXPECT_EQ (fresh->dispatch (effGetProgram), 1);
     EXPECT_EQ (fresh->get()->getParameter (fresh->get(), 0), 60.0f / 66.0f) << "parameters report what the host set";
 }

@@ -130,14 +130,20 @@ TEST_F (Library, TheConstructorScansTheRememberedLibraryWhateverTheKeysLetterCas
 
 TEST_F (Library, HostProgramsLoadLibraryEntries)
 {
-    instrumentFile ("lib/a.qse", "A");
-    instrumentFile ("lib/b.qse", "B");
+    const auto first = instrumentFile ("lib/a.qse", "A");
+    instrumentAskingForASample ("lib/b.qse", "B");
+    dialogs.holdFolderQuestions = true;
     auto plugin = makePlugin();
     plugin->scanInstrumentFolders (pathText (folder.pathOf ("lib")));
     ASSERT_TRUE (waitForLoads (*plugin));
     EXPECT_EQ (plugin->getCurrentProgram(), 0);
 
+    // The program is the one asked for, also while its load still runs.
     plugin->setCurrentProgram (1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! dialogs.pendingFolderReplies.empty(); }));
+    EXPECT_EQ (plugin->getCurrentInstrumentPath(), pathText (first));
+    EXPECT_EQ (plugin->getCurrentProgram(), 1);
+    dialogs.pendingFolderReplies.front() ({});
     ASSERT_TRUE (waitForLoads (*plugin));
     EXPECT_EQ (plugin->instrument.name, "B");
     EXPECT_EQ (plugin->getCurrentProgram(), 1);

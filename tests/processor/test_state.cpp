@@ -84,6 +84,16 @@ struct State : public ::testing::Test
     FakeDialogs dialogs;
 };
 
+/** The state with its path replaced. */
+juce::MemoryBlock stateBlobWithPath (const juce::MemoryBlock& state, const juce::String& path)
+{
+    const auto* bytes = static_cast<const char*> (state.getData());
+    const auto pathBytes = std::strlen (bytes) + 1;
+    juce::MemoryBlock result (path.toRawUTF8(), (size_t) path.getNumBytesAsUTF8() + 1);
+    result.append (bytes + pathBytes, state.getSize() - pathBytes);
+    return result;
+}
+
 MInstrumentParams paramsIn (const juce::MemoryBlock& state)
 {
     MInstrumentParams params;
@@ -334,4 +344,33 @@ TEST_F (State, HostileBlobsFailCleanly)
     EXPECT_EQ (plugin->getCurrentInstrumentPath(), path);
     EXPECT_EQ (plugin->instrument.groupCount(), 2);
     EXPECT_TRUE (sameBytes (&before, &plugin->instrument.params, paramsBytes));
+}
+
+TEST_F (State, AHostWritingBackTheProgramItReadDuringARestoreKeepsTheRestoredInstrument)
+{
+    // VST3 wrappers read the program while a state is set and write it back a
+    // moment later, by which time the restore's load may have ended.
+    write ("lib/a.qse", groupedInstrument ("A", 1));
+    auto asking = smallInstrument (false);
+    auto group = qse::newGroup ("only");
+    group.samples.push_back (namedSample ("Nowhere/missing.wav"));
+    asking.groups.push_back (std::move (group));
+    const auto restoredPath = write ("lib/b.qse", asking);
+    settings.store ("Orvane Studio-VST:KELDA-TRACE-V.01.instruments", juce::String::fromUTF8 (folder.pathOf ("lib").c_str()));
+
+    auto plugin = makePlugin();
+    ASSERT_TRUE (waitForLoads (*plugin));
+    auto state = stateOf (*plugin);
+    state = stateBlobWithPath (state, restoredPath);
+
+    dialogs.holdFolderQuestions = true;
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    const int programReadByTheHost = plugin->getCurrentProgram();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! dialogs.pendingFolderReplies.empty(); }));
+    dialogs.pendingFolderReplies.front() ({});
+    ASSERT_TRUE (waitForLoads (*plugin));
+
+    plugin->setCurrentProgram (programReadByTheHost);
+    ASSERT_TRUE (waitForLoads (*plugin));
+    EXPECT_EQ (plugin->getCurrentInstrumentPath(), restoredPath);
 }

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         library.addInstrument ("alpha.qse", "Alpha", 0.5f);
-        library.addInstrument ("beta.qse", "Beta", 0.25f, 2);
+        library.addInstrument ("beta.qse", "Beta", 0.125f, 2);
         plugin = instantiate();
         ASSERT_NE (plugin, nullptr);
         ASSERT_TRUE (waitForLevel (*plugin, [] (double l) { return l > 0.05; }));
@@ -37,19 +37,20 @@ protected:
         return instance;
     }
 
-    /** The level of the main left output while a note sounds. */
+    /** The level of the main left output while a note sounds; -1 when it changed
+        during the note (a load began or ended, silencing some of its blocks). */
     static double level (juce::AudioPluginInstance& instance)
     {
         juce::AudioBuffer<float> buffer (instance.getTotalNumOutputChannels(), 512);
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127), 0);
         instance.processBlock (buffer, midi);
-        double sum = 0.0;
+        std::vector<double> blocks;
         for (int block = 0; block < 4; ++block)
         {
             midi.clear();
             instance.processBlock (buffer, midi);
-            sum += qsptest::rms (buffer.getReadPointer (0), 512);
+            blocks.push_back (qsptest::rms (buffer.getReadPointer (0), 512));
         }
         midi.clear();
         midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
@@ -58,7 +59,7 @@ protected:
             instance.processBlock (buffer, midi);
             midi.clear();
         }
-        return sum / 4.0;
+        return qsptest::steadyLevel (blocks);
     }
 
     /** Plays notes, a bounded while, until the level satisfies the condition. */
@@ -145,17 +146,17 @@ TEST_F (JuceVst3Library, StateRestoresTheInstrumentWithItsSettingsIntoAFreshInst
 {
     const double alpha = level (*plugin);
     plugin->setCurrentProgram (1);
-    ASSERT_TRUE (waitForLevel (*plugin, [&] (double l) { return std::abs (l - alpha) < alpha * 0.05; }));
+    ASSERT_TRUE (waitForLevel (*plugin, [&] (double l) { return std::abs (l - alpha / 2) < alpha * 0.01; })) << "Beta";
     set (*plugin, "Gain", 54.0f / 66.0f); // -6 dB
     set (*plugin, "Group 1 Gain", 0.0f);
     const double saved = level (*plugin);
-    ASSERT_LT (saved, alpha * 0.3);
+    ASSERT_NEAR (saved, alpha / 8, alpha * 0.01);
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
 
     auto fresh = instantiate();
     ASSERT_NE (fresh, nullptr);
-    ASSERT_TRUE (waitForLevel (*fresh, [] (double l) { return l > 0.05; }));
+    ASSERT_TRUE (waitForLevel (*fresh, [&] (double l) { return std::abs (l - alpha) < alpha * 0.01; })) << "Alpha";
     fresh->setStateInformation (state.getData(), (int) state.getSize());
     ASSERT_TRUE (waitForLevel (*fresh, [&] (double l) { return std::abs (l - saved) < saved * 0.02; }));
 

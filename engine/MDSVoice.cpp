@@ -144,24 +144,7 @@ QSP_ALWAYS_INLINE void MDSVoice::interpolateStereo (float& left, float& right)
 #if QSP_HAS_LANES
     if (x != 0.0f && data != nullptr && currentSample->channelCount == 2 && i >= 1 && i + 2 < available)
     {
-        __m128 early, late;
-        if constexpr (SixteenBit)
-        {
-            const auto raw = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (static_cast<const int16_t*> (data) + (i - 1) * 2));
-            const __m128 scale = _mm_set1_ps (1.0f / 32768.0f);
-            early = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (raw, raw), 16)), scale);
-            late = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpackhi_epi16 (raw, raw), 16)), scale);
-        }
-        else
-        {
-            const float* base = static_cast<const float*> (data) + (i - 1) * 2;
-            early = _mm_loadu_ps (base);
-            late = _mm_loadu_ps (base + 4);
-        }
-        const Lanes both = MVoiceKernels::interpolate<Kind, Lanes> (Lanes (x), Lanes (early), Lanes (_mm_movehl_ps (early, early)),
-                                                                    Lanes (late), Lanes (_mm_movehl_ps (late, late)));
-        left = both.lane0();
-        right = both.lane1();
+        MVoiceKernels::interpolateStereo<Kind, SixteenBit> (data, i, x, left, right);
         advanceRing();
         return;
     }

@@ -3,6 +3,8 @@
 // operations per lane (IEEE single precision, no fused multiply-add).
 #pragma once
 
+#include <cstdint>
+
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
  #define QSP_HAS_LANES 1
@@ -28,4 +30,38 @@ struct Lanes
     friend Lanes operator- (Lanes a, Lanes b) noexcept { return Lanes (_mm_sub_ps (a.v, b.v)); }
     friend Lanes operator* (Lanes a, Lanes b) noexcept { return Lanes (_mm_mul_ps (a.v, b.v)); }
 };
+#endif
+
+#if QSP_HAS_LANES
+#include "engine/MVoiceKernels.h"
+
+namespace MVoiceKernels
+{
+/** Interpolates both channels of interleaved stereo data at frame i + x, with
+    frames i - 1 to i + 2 inside the data: the four frames lie side by side, so two
+    vector loads hold them all, converted with the same operations as one value at
+    a time. */
+template <int Kind, bool SixteenBit>
+inline void interpolateStereo (const void* data, int64_t i, float x, float& left, float& right) noexcept
+{
+    __m128 early, late;
+    if constexpr (SixteenBit)
+    {
+        const auto raw = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (static_cast<const int16_t*> (data) + (i - 1) * 2));
+        const __m128 scale = _mm_set1_ps (1.0f / 32768.0f);
+        early = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpacklo_epi16 (raw, raw), 16)), scale);
+        late = _mm_mul_ps (_mm_cvtepi32_ps (_mm_srai_epi32 (_mm_unpackhi_epi16 (raw, raw), 16)), scale);
+    }
+    else
+    {
+        const float* base = static_cast<const float*> (data) + (i - 1) * 2;
+        early = _mm_loadu_ps (base);
+        late = _mm_loadu_ps (base + 4);
+    }
+    const Lanes both = interpolate<Kind, Lanes> (Lanes (x), Lanes (early), Lanes (_mm_movehl_ps (early, early)),
+                                                 Lanes (late), Lanes (_mm_movehl_ps (late, late)));
+    left = both.lane0();
+    right = both.lane1();
+}
+} // namespace MVoiceKernels
 #endif

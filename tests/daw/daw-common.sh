@@ -31,17 +31,31 @@ make_daw_user() {
     cp "$daw_here/ardour-config.xml" "$XDG_CONFIG_HOME/ardour7/config"
 }
 
-# Runs one of our Lua session scripts in headless Ardour; output goes to $log.
-# Ardour's exit status is not the verdict: it can abort while tearing a session
-# down after the work is done, so callers look for the script's printed marker.
+# run_ardour <log> <marker> <script> <arguments...>: runs one of our Lua scripts in
+# headless Ardour until it prints the marker line. Ardour's exit status is not
+# the verdict: it can abort while tearing a session down after the work is done.
+# Headless Ardour 7.3 also crashes now and then on its own (its own synth shows
+# the same), so a run that dies before its marker is tried again, twice at most;
+# each crash is shown. $before_ardour_run, when set, is run before every try.
 run_ardour() {
-    local log="$1"; shift
-    timeout 300 ardour7-lua "$daw_here/$1" "${@:2}" >"$log" 2>&1 || true
+    local log="$1" marker="$2" script="$3" try
+    shift 3
+    for try in 1 2 3; do
+        [ -z "${before_ardour_run:-}" ] || "$before_ardour_run"
+        timeout 300 ardour7-lua "$daw_here/$script" "$@" >"$log" 2>&1 || true
+        grep -q "^$marker" "$log" && return 0
+        echo "-- Ardour ended before '$marker' (try $try of 3):"
+        grep -v 'new MIDI buffer' "$log" | tail -n 5 | sed 's/^/     ardour: /'
+    done
+    fail "Ardour did not print '$marker'"
 }
+
+# For $before_ardour_run: scripts that create their session need a new folder.
+fresh_session() { rm -rf "$work/session"; }
 
 expect_marker() {
     local log="$1" marker="$2"
-    grep -q "^$marker" "$log" || { sed 's/^/    ardour: /' "$log" | grep -v 'new MIDI buffer' >&2; fail "Ardour did not print '$marker'"; }
+    grep -q "^$marker" "$log" || { grep -v 'new MIDI buffer' "$log" | sed 's/^/    ardour: /' >&2; fail "Ardour did not print '$marker'"; }
 }
 
 # Ardour's own scanners index VST plug-ins into its cache, as its plug-in

@@ -30,10 +30,12 @@ function plugin_info (format)
 end
 
 -- A MIDI track named after the format, holding our instrument, with stereo outputs.
+-- Not strict I/O: headless Ardour 7.3 often registers a strict-I/O track's ports
+-- twice and aborts.
 function add_instrument_track (format)
     local midi = ARDOUR.DataType ("midi")
     local audio = ARDOUR.DataType ("audio")
-    local tracks = Session:new_midi_track (ARDOUR.ChanCount (midi, 1), ARDOUR.ChanCount (audio, 2), true,
+    local tracks = Session:new_midi_track (ARDOUR.ChanCount (midi, 1), ARDOUR.ChanCount (audio, 2), false,
         plugin_info (format), nil, nil, 1, format, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal,
         true, false)
     assert (tracks:size () == 1, "no MIDI track")

@@ -26,8 +26,7 @@ note "Ardour finds the installed plug-ins"
 scan_vst2 "$vst2" >"$work/vst2-scan.log" 2>&1 || { cat "$work/vst2-scan.log"; fail "the VST 2.4 scanner failed"; }
 scan_vst3 "$vst3" >"$work/vst3-scan.log" 2>&1 || { cat "$work/vst3-scan.log"; fail "the VST3 scanner failed"; }
 export LXVST_PATH="$HOME/.vst"
-run_ardour "$work/list.log" list-plugins.lua "$work/session"
-expect_marker "$work/list.log" "QSP-DAW: plug-ins listed"
+before_ardour_run=fresh_session run_ardour "$work/list.log" "QSP-DAW: plug-ins listed" list-plugins.lua "$work/session"
 found() { grep $'^plugin\t'"$1"$'\t' "$work/list.log" | cut -f11; }
 expect_equal "VST 2.4 module Ardour uses" "$vst2" "$(found vst2)"
 expect_equal "VST3 module Ardour uses" "$vst3/Contents/x86_64-linux/KELDA-TRACE-V.01.so" "$(found vst3)"

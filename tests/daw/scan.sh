@@ -44,8 +44,7 @@ expect_attributes "$cache" VST3Info name=KELDA-TRACE-V.01 "vendor=Orvane Studio-
 note "Ardour's plug-in manager: LV2, VST3 and VST 2.4"
 # Ardour needs the LV2 core bundles beside ours to name the class (lv2:InstrumentPlugin).
 export LV2_PATH="$lv2_folder:/usr/lib/lv2" LXVST_PATH="$(dirname "$vst2")" VST3_PATH="$(dirname "$vst3")"
-run_ardour "$work/list.log" list-plugins.lua "$work/session"
-expect_marker "$work/list.log" "QSP-DAW: plug-ins listed"
+before_ardour_run=fresh_session run_ardour "$work/list.log" "QSP-DAW: plug-ins listed" list-plugins.lua "$work/session"
 listing() { grep $'^plugin\t' "$work/list.log" | cut -f2-10 | sort; }
 expected=$(printf '%s\t' lv2 KELDA-TRACE-V.01 "Orvane Studio-VST" "Instrument Plugin" true 0 32 1; echo 0
            printf '%s\t' vst2 KELDA-TRACE-V.01 "Orvane Studio-VST" "Instrument" true 0 32 1; echo 0

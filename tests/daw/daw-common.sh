@@ -31,6 +31,12 @@ make_daw_user() {
     cp "$daw_here/ardour-config.xml" "$XDG_CONFIG_HOME/ardour7/config"
 }
 
+# What Ardour printed, without the lines every headless run prints.
+ardour_said() {
+    grep -v -e 'new MIDI buffer' -e 'encoder is not available' -e 'Reasonable Synth for Midi Audition' \
+        -e 'direct dispatch of call slot' "$1" | sed 's/^/     ardour: /'
+}
+
 # run_ardour <log> <marker> <script> <arguments...>: runs one of our Lua scripts in
 # headless Ardour until it prints the marker line. Ardour's exit status is not
 # the verdict: it can abort while tearing a session down after the work is done.
@@ -45,7 +51,7 @@ run_ardour() {
         timeout 300 ardour7-lua "$daw_here/$script" "$@" >"$log" 2>&1 || true
         grep -q "^$marker" "$log" && return 0
         echo "-- Ardour ended before '$marker' (try $try of 3):"
-        grep -v 'new MIDI buffer' "$log" | tail -n 5 | sed 's/^/     ardour: /'
+        ardour_said "$log" | tail -n 5
     done
     fail "Ardour did not print '$marker'"
 }
@@ -55,7 +61,7 @@ fresh_session() { rm -rf "$work/session"; }
 
 expect_marker() {
     local log="$1" marker="$2"
-    grep -q "^$marker" "$log" || { grep -v 'new MIDI buffer' "$log" | sed 's/^/    ardour: /' >&2; fail "Ardour did not print '$marker'"; }
+    grep -q "^$marker" "$log" || { ardour_said "$log" >&2; fail "Ardour did not print '$marker'"; }
 }
 
 # Ardour's own scanners index VST plug-ins into its cache, as its plug-in

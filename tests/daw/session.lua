@@ -1,8 +1,10 @@
 -- One headless Ardour run of the session test.
 --   create <format> <session folder> <export.wav>: a new session with a MIDI track
---       playing our note sequence into the instrument; exports, then saves.
+--       playing our note sequence into the instrument; saves, then exports.
 --   reload <format> <session folder> <export.wav>: opens the saved session and exports.
--- Prints "QSP-DAW: exported <file>" (and "QSP-DAW: saved") when its work is done.
+-- Prints "QSP-DAW: saved" and "QSP-DAW: exported <file>" when that work is done.
+-- Saving comes first: Ardour 7.3 headless may corrupt its heap tearing an export
+-- down, and a save after that can crash.
 local here = debug.getinfo (1, "S").source:match ("^@(.*/)") or "./"
 dofile (here .. "daw-session.lua")
 
@@ -25,6 +27,11 @@ end
 -- The plug-in loads its instrument on its own thread; that takes milliseconds here.
 ARDOUR.LuaAPI.usleep (1500000)
 
+if mode == "create" then
+    assert (Session:save_state ("", false, false, false, false, false) == 0, "the session was not saved")
+    print ("QSP-DAW: saved")
+end
+
 local export = Session:simple_export ()
 export:set_folder (wav:match ("^(.*)/"))
 export:set_name (wav:match ("([^/]*)%.wav$"))
@@ -37,9 +44,4 @@ assert (export:run_export (), "the export failed")
 -- Ardour's heap. The object stays referenced until the process ends.
 ARDOUR.LuaAPI.usleep (1000000)
 print ("QSP-DAW: exported " .. wav)
-
-if mode == "create" then
-    assert (Session:save_state ("", false, false, false, false, false) == 0, "the session was not saved")
-    print ("QSP-DAW: saved")
-end
 close_session ()

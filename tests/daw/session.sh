@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A project's life in Ardour for one plug-in format: a MIDI track with our
 # instrument (its library holding a test instrument), a fixed note sequence,
-# export, save; then the session reopened while the library offers another
+# save, export; then the session reopened while the library offers another
 # instrument, and exported again. The state saved in the project must bring back
 # the test instrument: both renders sound the sequence at its pitches and are
 # identical sample for sample.
@@ -55,11 +55,11 @@ case "$format" in
     *) fail "unknown format $format" ;;
 esac
 
-note "$format: new session, export, save"
+note "$format: new session, save, export"
 use_library "$work/library"
-before_ardour_run=fresh_session run_ardour "$work/create.log" "QSP-DAW: saved" \
+before_ardour_run=fresh_session run_ardour "$work/create.log" "QSP-DAW: exported $work/first.wav" \
     session.lua create "$format" "$work/session" "$work/first.wav"
-expect_marker "$work/create.log" "QSP-DAW: exported $work/first.wav"
+expect_marker "$work/create.log" "QSP-DAW: saved"
 
 note "$format: session reopened, export"
 use_library "$work/other-library"

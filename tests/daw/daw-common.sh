@@ -37,6 +37,13 @@ ardour_said() {
         -e 'direct dispatch of call slot' "$1" | sed 's/^/     ardour: /'
 }
 
+# For session.lua: our note sequence and export format in the user's Ardour folders.
+add_session_scripts() {
+    mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_HOME/ardour7/export"
+    cp "$daw_here/qsp_note_sequence.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
+    cp "$daw_here"/export/* "$XDG_CONFIG_HOME/ardour7/export/"
+}
+
 # run_ardour <log> <marker> <script> <arguments...>: runs one of our Lua scripts in
 # headless Ardour until it prints the marker line. Ardour's exit status is not
 # the verdict: it can abort while tearing a session down after the work is done.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# `cmake --install` puts the three formats where README.md says (~/.vst, ~/.vst3
-# and ~/.lv2 below the prefix), and Ardour finds them there through its usual
-# search paths: its LV2 and VST3 defaults include ~/.lv2 and ~/.vst3; Linux VST
-# 2.4 plug-ins are found through LXVST_PATH (Ardour's preference for the same).
+# `cmake --install` puts the three formats and their demo libraries where
+# README.md says (~/.vst, ~/.vst3 and ~/.lv2 below the prefix, each library beside
+# its module), and Ardour finds them there through its usual search paths: its LV2
+# and VST3 defaults include ~/.lv2 and ~/.vst3; Linux VST 2.4 plug-ins are found
+# through LXVST_PATH (Ardour's preference for the same). In Ardour each installed
+# format finds its own library and plays its first demo instrument.
 # usage: install.sh <work folder> <build folder> <LV2 plug-in URI>
 set -euo pipefail
 source "$(dirname "$0")/daw-common.sh"
@@ -21,6 +23,12 @@ for file in "$vst2" "$vst3/Contents/x86_64-linux/KELDA-TRACE-V.01.so" \
     "$lv2/manifest.ttl" "$lv2/dsp.ttl" "$lv2/ui.ttl" "$lv2/libKELDA-TRACE-V.01.so"; do
     [ -f "$file" ] || { find "$HOME" -path "$XDG_CONFIG_HOME" -prune -o -print >&2; fail "not installed: $file"; }
 done
+for library in "$HOME/.vst/KELDA-TRACE-V.01.instruments" "$vst3/Contents/x86_64-linux/KELDA-TRACE-V.01.instruments" \
+    "$lv2/libKELDA-TRACE-V.01.instruments"; do
+    for demo in DemoElectricPiano.qse DemoMusicBox.qse; do
+        [ -f "$library/$demo" ] || fail "no demo instrument $library/$demo"
+    done
+done
 
 note "Ardour finds the installed plug-ins"
 scan_vst2 "$vst2" >"$work/vst2-scan.log" 2>&1 || { cat "$work/vst2-scan.log"; fail "the VST 2.4 scanner failed"; }
@@ -37,4 +45,13 @@ lv2info "$uri" >"$work/lv2info.txt"
 bundle=$(awk '$1 == "Bundle:" { sub("^file://", "", $2); print $2; exit }' "$work/lv2info.txt")
 expect_equal "LV2 bundle found" "$lv2/" "$bundle"
 
-echo "PASS: cmake --install puts VST 2.4, VST3 and LV2 where Ardour finds them"
+note "each installed format plays its own demo library in Ardour"
+add_session_scripts
+for format in lv2 vst3 vst2; do
+    before_ardour_run=fresh_session run_ardour "$work/$format.log" "QSP-DAW: exported $work/$format.wav" \
+        session.lua create "$format" "$work/session" "$work/$format.wav"
+    peak=$(sox -V1 "$work/$format.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')
+    awk -v p="$peak" 'BEGIN { exit !(p > 0.01) }' || fail "$format plays nothing from its demo library (peak $peak)"
+done
+
+echo "PASS: cmake --install puts VST 2.4, VST3, LV2 and their demo libraries where Ardour finds and plays them"

@@ -13,10 +13,7 @@ require_tools sox
 work="$1" format="$2" plugin="$3" qse_tool="$4"
 rm -rf "$work" && mkdir -p "$work"
 make_daw_user "$work"
-# Ardour finds Lua plug-ins and export formats in the user's folders.
-mkdir -p "$XDG_CONFIG_HOME/ardour7/scripts" "$XDG_CONFIG_HOME/ardour7/export"
-cp "$daw_here/qsp_note_sequence.lua" "$XDG_CONFIG_HOME/ardour7/scripts/"
-cp "$daw_here"/export/* "$XDG_CONFIG_HOME/ardour7/export/"
+add_session_scripts
 
 # make_instrument <folder> <frequency>: a library folder with one instrument, a
 # 3-second sine of that frequency played at its pitch by key 69.

@@ -16,12 +16,15 @@ make_daw_user "$work"
 add_session_scripts
 
 # make_instrument <folder> <frequency>: a library folder with one instrument, a
-# 3-second sine of that frequency played at its pitch by key 69.
+# 3-second sine of that frequency played at its pitch by key 69. Its gain, -12 dB,
+# is not the host parameter's default (0 dB): a host that sent the plug-in's
+# parameter values over the instrument's own (after a load or a restore) would be
+# heard.
 make_instrument() {
     mkdir -p "$1"
     sox -D -n -r 48000 -b 16 -c 1 "$1/sine.wav" synth 3 sine "$2" gain -6
     cat >"$1/sine.json" <<EOF
-{ "name": "Sine $2", "vendor": "Brantwell",
+{ "name": "Sine $2", "vendor": "Brantwell", "parameters": { "gainDb": -12 },
   "groups": [ { "name": "Sine", "parameters": { "active": 1 },
                 "samples": [ { "file": "sine.wav", "parameters": { "rootKey": 69 } } ] } ] }
 EOF
@@ -72,19 +75,21 @@ within() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= h
 # each from 0.25 s, 1.75 s and 3.25 s; the instrument plays key 69 at the sine's own
 # frequency, with a release of 100 ms.
 check_render() {
-    local wav="$1" start key frequency expected
+    local wav="$1" start key frequency expected level
     [ -s "$wav" ] || fail "no export at $wav"
     expect_equal "$wav sample rate" 48000 "$(soxi -V1 -r "$wav")"
     expect_equal "$wav length" 240000 "$(soxi -V1 -s "$wav")"
     for note in "0.25 69" "1.75 81" "3.25 76"; do
         read -r start key <<<"$note"
         expected=$(awk -v k="$key" 'BEGIN { printf "%.2f", 440 * 2 ^ ((k - 69) / 12) }')
-        within "$(stat "$wav" "$(awk -v s="$start" 'BEGIN { print s + 0.1 }')" 0.8 "RMS     amplitude")" 0.1 1 ||
-            fail "$wav is silent or faint where key $key plays"
+        # The sine's RMS is 0.354, velocity 100 of 127 gives -3.4 dB, the instrument
+        # -12 dB: about 0.060 (0.24 at the parameter's default of 0 dB).
+        level=$(stat "$wav" "$(awk -v s="$start" 'BEGIN { print s + 0.1 }')" 0.8 "RMS     amplitude")
+        within "$level" 0.045 0.08 || fail "$wav plays key $key at RMS $level, not about 0.060"
         frequency=$(stat "$wav" "$(awk -v s="$start" 'BEGIN { print s + 0.1 }')" 0.8 "Rough   frequency")
         within "$frequency" "$(awk -v f="$expected" 'BEGIN { print f * 0.99 }')" "$(awk -v f="$expected" 'BEGIN { print f * 1.01 }')" ||
             fail "$wav plays key $key at $frequency Hz instead of $expected Hz"
-        echo "   $(basename "$wav"): key $key at $frequency Hz"
+        echo "   $(basename "$wav"): key $key at $frequency Hz, RMS $level"
     done
     # The first note starts on its sample: 12000 holds the sine's first frame, 0.
     expect_equal "$wav: first sound at sample" 12001 "$(sox -V1 "$wav" -t f32 - remix 1 | od -An -v -f -w4 |

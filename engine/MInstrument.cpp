@@ -14,7 +14,16 @@
 using qsp::relaxedLoad;
 using qsp::relaxedStore;
 
-MInstrument::MInstrument()
+namespace
+{
+uint64_t nextOfflineSeed()
+{
+    static std::atomic<uint64_t> instances { 0 };
+    return 0x51756C6C6F6E0001ull + 0x9E3779B97F4A7C15ull * instances.fetch_add (1);
+}
+} // namespace
+
+MInstrument::MInstrument() : offlineSeed (nextOfflineSeed())
 {
     MConversions::buildTables();
 

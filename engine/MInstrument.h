@@ -192,6 +192,10 @@ public:
     float sampleRate = 44100.0f;
     /** Drawn from by the random selection rules; audio thread. */
     MRandom random { qsp::millisecondClock(), this };
+    /** Where the random choices start at each offline render: the same for every
+        render of this instrument (and for the n-th instrument of every run), so
+        exports repeat exactly. */
+    const uint64_t offlineSeed;
 
 private:
     /** Handles the events due at this sample (all remaining ones at the last sample). */

@@ -249,6 +249,8 @@ void MInstrument::setOffline (bool isOffline)
     // Offline time starts from the live clock, so note times stay ordered.
     offlineClockMs = qsp::millisecondClock();
     offlineFrames.store (0, std::memory_order_relaxed);
+    if (isOffline)
+        random.seed (offlineSeed);
     waitForRefills.store (isOffline, std::memory_order_relaxed);
     offline.store (isOffline, std::memory_order_relaxed);
 }

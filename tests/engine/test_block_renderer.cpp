@@ -185,3 +185,46 @@ INSTANTIATE_TEST_SUITE_P (Scenes, BlockRenderer, ::testing::Values (
             std::vector<TimedEvent> { { 0, 0, 0x90, 60, 100 }, { 0, 90, 0x90, 64, 80 }, { 0, 10, 0x90, 67, 70 }, { 3, 1000, 0x90, 72, 60 }, { 5, 2, 0x80, 64, 0 } },
             60, 97 }),
     [] (const auto& scene) { return std::string (scene.param.name); });
+
+TEST (OfflineRendering, RandomChoicesRepeatFromOneOfflineRenderToTheNext)
+{
+    TempFolder folder;
+    const auto wav = folder.write ("noise.wav", makeWav (WavSpec (16, 2, noise (2 * 20000, 4, 0.4f))));
+    MInstrument instrument;
+    setUp (instrument, {});
+    auto& group = *instrument.groupAt (0);
+    group.params.selection = 3; // total random
+    for (int k = 0; k < 5; ++k)
+        addWavSample (instrument, group, wav, [k] (MSampleParams& p)
+        {
+            flatVoice (p);
+            p.fineTuneCents = 100.0f * (float) k; // each sample sounds different
+            p.endFrame = 4000;
+        });
+
+    const auto exportOnce = [&instrument]
+    {
+        instrument.setOffline (true);
+        std::vector<float> out;
+        std::vector<float> left (256), right (256);
+        float* channels[] = { left.data(), right.data() };
+        for (int b = 0; b < 40; ++b)
+        {
+            if (b % 4 == 0)
+                instrument.addEvent (0x90, 0, 60, 100, 10);
+            instrument.render (channels, 2, 256);
+            out.insert (out.end(), left.begin(), left.end());
+        }
+        instrument.setOffline (false);
+        instrument.releaseVoices (false, true);
+        std::vector<float> tail (256);
+        for (int b = 0; b < 20; ++b)
+            instrument.render (channels, 2, 256);
+        return out;
+    };
+
+    const auto first = exportOnce();
+    const auto second = exportOnce();
+    ASSERT_EQ (first.size(), second.size());
+    EXPECT_EQ (std::memcmp (first.data(), second.data(), first.size() * sizeof (float)), 0);
+}

@@ -251,3 +251,43 @@ TEST_F (Library, TheInformationBoxNamesTheVendorOnlyWithAnInstrumentLoaded)
     EXPECT_EQ (dialogs.messages[0].text, plugin->instrumentInfoText());
     EXPECT_EQ (dialogs.messages[0].background, juce::Colour (0xFF345678u)) << "drawn opaque";
 }
+
+namespace
+{
+struct HostNotifications : public juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override { changes.push_back (details); }
+    std::vector<juce::AudioProcessorListener::ChangeDetails> changes;
+};
+} // namespace
+
+TEST_F (Library, WithAnEditorALoadEndsOnTheMessageThreadTellingTheHostOrTheUser)
+{
+    const auto good = instrumentFile ("good.qse", "Good");
+    auto plugin = makePlugin();
+    HostNotifications host;
+    plugin->addListener (&host);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+
+    plugin->loadInstrument (-1, pathText (good), {}, false);
+    ASSERT_TRUE (waitForLoads (*plugin));
+    ASSERT_EQ (host.changes.size(), 1u);
+    EXPECT_TRUE (host.changes[0].programChanged);
+    EXPECT_TRUE (host.changes[0].parameterInfoChanged);
+    EXPECT_TRUE (host.changes[0].latencyChanged);
+    EXPECT_FALSE (host.changes[0].nonParameterStateChanged);
+    EXPECT_TRUE (dialogs.messages.empty());
+
+    const auto missing = pathText (folder.pathOf ("missing.qse"));
+    plugin->loadInstrument (-1, missing, {}, false);
+    ASSERT_TRUE (waitForLoads (*plugin));
+    EXPECT_EQ (host.changes.size(), 1u) << "a failed load changes nothing the host shows";
+    ASSERT_EQ (dialogs.messages.size(), 1u);
+    EXPECT_EQ (dialogs.messages[0].title, "KELDA-TRACE-V.01");
+    EXPECT_EQ (dialogs.messages[0].text, "Unable to load this instrument: " + missing);
+    EXPECT_FALSE (plugin->lastLoadSucceeded);
+
+    editor.reset();
+    plugin->removeListener (&host);
+}

@@ -74,12 +74,12 @@ CQSPGUI::CQSPGUI (CQSP* owner) : juce::AudioProcessorEditor (owner), processor (
     if (processor->isLoading)
         showLoadingOverlay();
 
-    if (! processor->isLoading && processor->currentInstrumentPath.isNotEmpty())
+    if (! processor->isLoading && processor->getCurrentInstrumentPath().isNotEmpty())
         showLayout();
 
     // After a failed load, opening the editor brings back the last good instrument.
     if (! processor->lastLoadSucceeded)
-        processor->loadInstrument (-1, processor->currentInstrumentPath, {}, false);
+        processor->loadInstrument (-1, processor->getCurrentInstrumentPath(), {}, false);
 }
 
 CQSPGUI::~CQSPGUI()
@@ -213,7 +213,7 @@ juce::PopupMenu CQSPGUI::buildInstrumentMenu() const
 
     auto addItem = [this] (juce::PopupMenu& menu, int id, const juce::String& path)
     {
-        menu.addItem (id, processor->instrumentNames[path], true, path == processor->currentInstrumentPath);
+        menu.addItem (id, processor->instrumentNames[path], true, path == processor->getCurrentInstrumentPath());
     };
 
     juce::PopupMenu menu;

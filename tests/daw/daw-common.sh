@@ -33,8 +33,8 @@ make_daw_user() {
 
 # What Ardour printed, without the lines every headless run prints.
 ardour_said() {
-    grep -v -e 'new MIDI buffer' -e 'encoder is not available' -e 'Reasonable Synth for Midi Audition' \
-        -e 'direct dispatch of call slot' "$1" | sed 's/^/     ardour: /'
+    { grep -v -e 'new MIDI buffer' -e 'encoder is not available' -e 'Reasonable Synth for Midi Audition' \
+        -e 'direct dispatch of call slot' "$1" || true; } | sed 's/^/     ardour: /'
 }
 
 # For session.lua: our note sequence and export format in the user's Ardour folders.

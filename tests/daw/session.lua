@@ -1,6 +1,8 @@
 -- One headless Ardour run of the session test.
---   create <format> <session folder> <export.wav>: a new session with a MIDI track
---       playing our note sequence into the instrument; saves, then exports.
+--   create <format> <session folder> <export.wav> [gain=<dB>]: a new session with a
+--       MIDI track playing our note sequence into the instrument, whose "Gain" host
+--       parameter Ardour sets when a gain is given; saves, then exports.
+--       (key=value: Ardour's own option parser would take "-6" for an option.)
 --   reload <format> <session folder> <export.wav>: opens the saved session and exports.
 -- Prints "QSP-DAW: saved" and "QSP-DAW: exported <file>" when that work is done.
 -- Saving comes first: Ardour 7.3 headless may corrupt its heap tearing an export
@@ -9,6 +11,7 @@ local here = debug.getinfo (1, "S").source:match ("^@(.*/)") or "./"
 dofile (here .. "daw-session.lua")
 
 local mode, format, folder, wav = arg[1], arg[2], arg[3], arg[4]
+local gain = tonumber ((arg[5] or ""):match ("^gain=(.*)$"))
 local name = "daw"
 local seconds = 5
 local export_preset = "211de512-0899-4ca3-8e4a-2cac4c93eb8a" -- export/qsp-float-wav.preset
@@ -26,6 +29,12 @@ end
 
 -- The plug-in loads its instrument on its own thread; that takes milliseconds here.
 ARDOUR.LuaAPI.usleep (1500000)
+
+if gain then
+    -- Host parameter 0 is "Gain", -60 to 6 dB; Ardour sets VST parameters normalised.
+    local instrument = Session:route_by_name (format):to_track ():the_instrument ()
+    assert (ARDOUR.LuaAPI.set_processor_param (instrument, 0, (gain + 60) / 66), "Ardour cannot set the Gain parameter")
+end
 
 if mode == "create" then
     assert (Session:save_state ("", false, false, false, false, false) == 0, "the session was not saved")

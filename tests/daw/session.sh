@@ -4,7 +4,11 @@
 # save, export; then the session reopened while the library offers another
 # instrument, and exported again. The state saved in the project must bring back
 # the test instrument: both renders sound the sequence at its pitches and are
-# identical sample for sample.
+# identical sample for sample. In VST 2.4 and VST3 Ardour also turns the "Gain"
+# host parameter to -6 dB before saving, and the renders are heard at that gain;
+# Ardour 7.3 offers no parameters of the LV2 build (JUCE publishes them as LV2
+# patch properties, which Ardour does not automate), so that one plays at the
+# instrument's own gain.
 # usage: session.sh <work folder> <lv2|vst3|vst2> <plug-in: LV2 folder, VST3 bundle or VST 2.4 module> <qse-tool>
 set -euo pipefail
 source "$(dirname "$0")/daw-common.sh"
@@ -57,8 +61,12 @@ esac
 
 note "$format: new session, save, export"
 use_library "$work/library"
+# The level of each note: the sine's RMS is 0.354 and velocity 100 of 127 gives
+# -3.4 dB; at the instrument's -12 dB that is 0.060, at 0 dB (the parameter's
+# default, were it sent over the instrument's gain) 0.24.
+if [ "$format" = lv2 ]; then host_gain=() level=0.060; else host_gain=(gain=-6) level=0.120; fi
 before_ardour_run=fresh_session run_ardour "$work/create.log" "QSP-DAW: exported $work/first.wav" \
-    session.lua create "$format" "$work/session" "$work/first.wav"
+    session.lua create "$format" "$work/session" "$work/first.wav" "${host_gain[@]}"
 expect_marker "$work/create.log" "QSP-DAW: saved"
 
 note "$format: session reopened, export"
@@ -75,21 +83,20 @@ within() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= h
 # each from 0.25 s, 1.75 s and 3.25 s; the instrument plays key 69 at the sine's own
 # frequency, with a release of 100 ms.
 check_render() {
-    local wav="$1" start key frequency expected level
+    local wav="$1" start key frequency expected rms
     [ -s "$wav" ] || fail "no export at $wav"
     expect_equal "$wav sample rate" 48000 "$(soxi -V1 -r "$wav")"
     expect_equal "$wav length" 240000 "$(soxi -V1 -s "$wav")"
     for note in "0.25 69" "1.75 81" "3.25 76"; do
         read -r start key <<<"$note"
         expected=$(awk -v k="$key" 'BEGIN { printf "%.2f", 440 * 2 ^ ((k - 69) / 12) }')
-        # The sine's RMS is 0.354, velocity 100 of 127 gives -3.4 dB, the instrument
-        # -12 dB: about 0.060 (0.24 at the parameter's default of 0 dB).
-        level=$(stat "$wav" "$(awk -v s="$start" 'BEGIN { print s + 0.1 }')" 0.8 "RMS     amplitude")
-        within "$level" 0.045 0.08 || fail "$wav plays key $key at RMS $level, not about 0.060"
+        rms=$(stat "$wav" "$(awk -v s="$start" 'BEGIN { print s + 0.1 }')" 0.8 "RMS     amplitude")
+        within "$rms" "$(awk -v l="$level" 'BEGIN { print l * 0.9 }')" "$(awk -v l="$level" 'BEGIN { print l * 1.1 }')" ||
+            fail "$wav plays key $key at RMS $rms, not about $level"
         frequency=$(stat "$wav" "$(awk -v s="$start" 'BEGIN { print s + 0.1 }')" 0.8 "Rough   frequency")
         within "$frequency" "$(awk -v f="$expected" 'BEGIN { print f * 0.99 }')" "$(awk -v f="$expected" 'BEGIN { print f * 1.01 }')" ||
             fail "$wav plays key $key at $frequency Hz instead of $expected Hz"
-        echo "   $(basename "$wav"): key $key at $frequency Hz, RMS $level"
+        echo "   $(basename "$wav"): key $key at $frequency Hz, RMS $rms"
     done
     # The first note starts on its sample: 12000 holds the sine's first frame, 0.
     expect_equal "$wav: first sound at sample" 12001 "$(sox -V1 "$wav" -t f32 - remix 1 | od -An -v -f -w4 |

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The LV2 bundle's metadata: an absolute URI that does not move with the bundle,
-# the ports and port groups of an instrument with 16 stereo outputs, and only the
-# validator errors listed below.
+# the ports and port groups of an instrument with 16 stereo outputs, its 93
+# parameters, and only the validator errors listed below.
 # usage: lv2-metadata.sh <work folder> <KELDA-TRACE-V.01.lv2 bundle> <plug-in URI>
 set -euo pipefail
 source "$(dirname "$0")/daw-common.sh"
@@ -33,7 +33,8 @@ expect_equal "author" "Orvane Studio-VST" "$(info Author)"
 expect_equal "ports" 37 "$(grep -c '^	Port [0-9]*:' "$work/lv2info.txt")"
 
 note "ports and port groups"
-sordi -o ntriples "$bundle/dsp.ttl" >"$work/dsp.nt"
+sordi -o ntriples "$bundle/dsp.ttl" >"$work/dsp.nt" 2>"$work/sordi.txt" || true
+[ ! -s "$work/sordi.txt" ] || { cat "$work/sordi.txt"; fail "dsp.ttl does not parse"; }
 plugin="<$uri>"
 group() { echo "<$uri:output_group_$1>"; }
 # objects <subject> <predicate URI>: the sorted objects, one line.
@@ -64,6 +65,17 @@ objects "$midi" "http://lv2plug.in/ns/ext/atom#supports" | grep -qF "<http://lv2
 expect_equal "distinct host parameters" 93 \
     "$(grep -F "<$rdf_type> <${lv2}Parameter>" "$work/dsp.nt" | cut -d' ' -f1 | sort -u | wc -l)"
 
+note "parameters"
+# The 93 host parameters are LV2 parameters the plug-in writes and reads through
+# patch messages, named after their IDs ("p" before the code, "_" for the space of
+# a group parameter's ID): hosts store automation under these URIs.
+expected_parameters=$( { printf 'p%s\n' 2 3 1 10 4 5 200 400 401 402 201 405 406 407 202 409 408 410 203 411 412 413 414
+                         for group in $(seq 0 9); do printf "p${group}_%s\n" 100 106 107 101 102 103 104; done; } |
+                       sed "s|.*|<$uri:&>|" | sort | paste -sd' ')
+expect_equal "parameters" "$expected_parameters" "$(objects "$plugin" "http://lv2plug.in/ns/ext/patch#writable")"
+expect_equal "parameter p2" '"Gain"' "$(objects "<$uri:p2>" "http://www.w3.org/2000/01/rdf-schema#label")"
+expect_equal "parameter p9_104" '"Group 10 Release"' "$(objects "<$uri:p9_104>" "http://www.w3.org/2000/01/rdf-schema#label")"
+
 note "lv2_validate"
 # What remains comes from the metadata JUCE 7.0.5 writes and is understood:
 # - doap:maintainer and doap:release on the plug-in: the validator wants a
@@ -75,8 +87,9 @@ note "lv2_validate"
 #   pg:group, and the four switches carry lv2:portProperty enumeration and
 #   toggled: both properties are declared for ports, and hosts read them on
 #   parameters as JUCE writes them. Those 93 + 8 lines are counted, not listed.
-# lilv also reads JUCE's empty foaf:mbox <> as the URI of dsp.ttl (lv2info shows
-# it as the author's e-mail); the validator does not flag it.
+# JUCE also writes an empty foaf:mbox <> (no company e-mail is set): lilv reads it
+# as the URI of dsp.ttl (lv2info shows that as the author's e-mail), and a reader
+# given the file without its base URI stops there; the validator does not flag it.
 expected_errors=$(cat <<EOF
 error: Subject not in domain <http://usefulinc.com/ns/doap#Project> $uri http://usefulinc.com/ns/doap#maintainer
 error: Subject not in domain <http://usefulinc.com/ns/doap#Project> $uri http://usefulinc.com/ns/doap#release

@@ -8,7 +8,7 @@
 # usage: install.sh <work folder> <build folder> <LV2 plug-in URI>
 set -euo pipefail
 source "$(dirname "$0")/daw-common.sh"
-require_tools lv2info
+require_tools lv2info sox
 
 work="$1" build="$2" uri="$3"
 rm -rf "$work" && mkdir -p "$work"

@@ -79,21 +79,23 @@ stat() { sox -V1 "$1" -n remix 1 trim "$2" "$3" stat 2>&1 | awk -v field="$4" 'i
 # within <value> <low> <high>
 within() { awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'; }
 
-# The note sequence (qsp_note_sequence.lua): keys 69, 81 and 76 for one second
-# each from 0.25 s, 1.75 s and 3.25 s; the instrument plays key 69 at the sine's own
-# frequency, with a release of 100 ms.
+# check_render <wav> <RMS of each note>. The note sequence (qsp_note_sequence.lua):
+# keys 69, 81 and 76 for one second each from 0.25 s, 1.75 s and 3.25 s; the
+# instrument plays key 69 at the sine's own frequency, with a release of 100 ms.
+# Each note is measured from 0.1 s after its start for 0.8 s.
 check_render() {
-    local wav="$1" start key frequency expected rms
+    local wav="$1" level="$2" start key from frequency expected rms
     [ -s "$wav" ] || fail "no export at $wav"
     expect_equal "$wav sample rate" 48000 "$(soxi -V1 -r "$wav")"
     expect_equal "$wav length" 240000 "$(soxi -V1 -s "$wav")"
     for note in "0.25 69" "1.75 81" "3.25 76"; do
         read -r start key <<<"$note"
-        expected=$(awk -v k="$key" 'BEGIN { printf "%.2f", 440 * 2 ^ ((k - 69) / 12) }')
-        rms=$(stat "$wav" "$(awk -v s="$start" 'BEGIN { print s + 0.1 }')" 0.8 "RMS     amplitude")
+        from=$(awk -v s="$start" 'BEGIN { print s + 0.1 }')
+        rms=$(stat "$wav" "$from" 0.8 "RMS     amplitude")
         within "$rms" "$(awk -v l="$level" 'BEGIN { print l * 0.9 }')" "$(awk -v l="$level" 'BEGIN { print l * 1.1 }')" ||
             fail "$wav plays key $key at RMS $rms, not about $level"
-        frequency=$(stat "$wav" "$(awk -v s="$start" 'BEGIN { print s + 0.1 }')" 0.8 "Rough   frequency")
+        expected=$(awk -v k="$key" 'BEGIN { printf "%.2f", 440 * 2 ^ ((k - 69) / 12) }')
+        frequency=$(stat "$wav" "$from" 0.8 "Rough   frequency")
         within "$frequency" "$(awk -v f="$expected" 'BEGIN { print f * 0.99 }')" "$(awk -v f="$expected" 'BEGIN { print f * 1.01 }')" ||
             fail "$wav plays key $key at $frequency Hz instead of $expected Hz"
         echo "   $(basename "$wav"): key $key at $frequency Hz, RMS $rms"
@@ -106,8 +108,8 @@ check_render() {
 }
 
 note "$format: the renders"
-check_render "$work/first.wav"
-check_render "$work/second.wav"
+check_render "$work/first.wav" "$level"
+check_render "$work/second.wav" "$level"
 sox -V1 "$work/first.wav" -t f32 "$work/first.f32"
 sox -V1 "$work/second.wav" -t f32 "$work/second.f32"
 cmp -s "$work/first.f32" "$work/second.f32" ||

@@ -7,7 +7,9 @@
 #include "engine/MParameterFields.h"
 #include "engine/MRelaxed.h"
 
+#include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace CParameterBlockAccess
 {
@@ -20,10 +22,21 @@ void loadField (void* copy, const void* shared, size_t offset) noexcept
     std::memcpy (static_cast<char*> (copy) + offset, &value, sizeof (T));
 }
 
+template <typename T>
+void storeSaved (T& shared, T saved) noexcept
+{
+    // No setting is ever saved as infinity or not-a-number: such a value came from
+    // a damaged or forged state, and the loaded value stays.
+    if constexpr (std::is_floating_point_v<T>)
+        if (! std::isfinite (saved))
+            return;
+    qsp::relaxedStore (shared, saved);
+}
+
 template <typename Block, typename... Members>
 void storeFields (Block& shared, const Block& source, Members... members) noexcept
 {
-    (qsp::relaxedStore (shared.*members, source.*members), ...);
+    (storeSaved (shared.*members, source.*members), ...);
 }
 } // namespace detail
 
@@ -51,7 +64,8 @@ Block snapshot (const Block& shared) noexcept
 
 /** Stores the fields a saved state puts back: the playing settings and the effects.
     Streaming, sample width and polyphony settings, the reverb send, the panel
-    colour, the clip switch and the reserved bytes stay as the instrument file set them. */
+    colour, the clip switch and the reserved bytes stay as the instrument file set
+    them, and so does any field saved as a non-finite number. */
 inline void storeRestoredFields (MInstrumentParams& shared, const MInstrumentParams& saved) noexcept
 {
     using P = MInstrumentParams;
@@ -63,5 +77,20 @@ inline void storeRestoredFields (MInstrumentParams& shared, const MInstrumentPar
                          &P::delaySyncLeft, &P::delayFeedback, &P::delayMix, &P::chorusOn, &P::chorusFrequency,
                          &P::chorusMod, &P::chorusMix, &P::reverbOn, &P::reverbSize, &P::reverbDamping,
                          &P::reverbWidth, &P::reverbMix);
+}
+/** A saved group record to store whole, with any field saved as a non-finite number
+    taking the group's current value instead. */
+inline MGroupParams finiteRecord (const MGroupParams& shared, MGroupParams saved) noexcept
+{
+    for (const auto& field : MParameterFields::group)
+    {
+        if (field.type != MFieldType::f32)
+            continue;
+        float value;
+        std::memcpy (&value, reinterpret_cast<const char*> (&saved) + field.offset, sizeof (value));
+        if (! std::isfinite (value))
+            detail::loadField<float> (&saved, &shared, field.offset);
+    }
+    return saved;
 }
 } // namespace CParameterBlockAccess

@@ -144,11 +144,13 @@ void CQSP::applyGroupState (const juce::MemoryBlock& state, int32_t groupCount)
 
         for (int i = 0; i < groupCount; ++i)
         {
-            auto saved = readBlock<MGroupParams> (state, groupRecordsOffset + groupBlockBytes * (size_t) i);
+            auto& params = instrument.groupAt (i)->params;
+            auto saved = CParameterBlockAccess::finiteRecord (
+                params, readBlock<MGroupParams> (state, groupRecordsOffset + groupBlockBytes * (size_t) i));
             saved.active = saved.active != 0 ? 1 : 0;
             if (saved.active != 0)
                 activeIndices.push_back (i);
-            MParameterFields::copyBlockRelaxed (instrument.groupAt (i)->params, saved);
+            MParameterFields::copyBlockRelaxed (params, saved);
         }
         instrument.setCurrentGroup (readInt32 (state, currentGroupOffset));
     }

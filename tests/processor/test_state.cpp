@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/MParameterFields.h"
+
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace qsptest;
 
@@ -228,15 +232,58 @@ TEST_F (State, NeverTakesTheFileSettingsFromTheBlob)
     restore (*fresh, state);
     const auto& restored = fresh->instrument.params;
     const std::pair<size_t, size_t> fromBlob[] = { { 32, 76 }, { 80, 88 }, { 92, 100 }, { 108, 192 } };
-    const auto* r = reinterpret_cast<const unsigned char*> (&restored);
-    for (size_t offset = 0; offset < paramsBytes; ++offset)
+    for (const auto& field : MParameterFields::instrument)
     {
         bool restoredField = false;
         for (auto [begin, end] : fromBlob)
-            restoredField = restoredField || (offset >= begin && offset < end);
+            restoredField = restoredField || (field.offset >= begin && field.offset < end);
+        // A number saved as infinity or not-a-number is refused like a file setting.
+        if (restoredField && field.type == MFieldType::f32)
+            restoredField = std::isfinite ((float) MParameterFields::load (&saved, field));
         const auto* expected = reinterpret_cast<const unsigned char*> (restoredField ? &saved : &fromFile);
-        EXPECT_EQ (r[offset], expected[offset]) << "offset " << offset;
+        EXPECT_TRUE (sameBytes (reinterpret_cast<const unsigned char*> (&restored) + field.offset,
+                                expected + field.offset, field.size)) << field.name;
     }
+}
+
+TEST_F (State, KeepsTheLoadedValueOfAnySettingSavedAsANonFiniteNumber)
+{
+    const auto path = write ("lib/two.qse", groupedInstrument ("Two", 2));
+    auto plugin = makePlugin();
+    load (*plugin, path);
+    const auto loaded = plugin->instrument.params;
+    const auto loadedGroup = plugin->instrument.groupAt (1)->params;
+
+    auto state = stateOf (*changedPlugin (path));
+    auto* bytes = static_cast<char*> (state.getData()) + path.getNumBytesAsUTF8() + 1;
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    std::memcpy (bytes + offsetof (MInstrumentParams, pan), &notANumber, 4);
+    std::memcpy (bytes + offsetof (MInstrumentParams, lfoRateHz), &infinity, 4);
+    auto* group = bytes + 600 + groupBytes;
+    for (auto offset : { offsetof (MGroupParams, gainDb), offsetof (MGroupParams, pan), offsetof (MGroupParams, transpose) })
+        std::memcpy (group + offset, &notANumber, 4);
+    const float savedAttack = 1.75f;
+    std::memcpy (group + offsetof (MGroupParams, attackScale), &savedAttack, 4);
+
+    restore (*plugin, state);
+    const auto& params = plugin->instrument.params;
+    const auto& restoredGroup = plugin->instrument.groupAt (1)->params;
+    EXPECT_EQ (params.pan, loaded.pan);
+    EXPECT_EQ (params.lfoRateHz, loaded.lfoRateHz);
+    EXPECT_NE (params.gainDb, loaded.gainDb) << "the other settings are restored";
+    EXPECT_EQ (restoredGroup.gainDb, loadedGroup.gainDb);
+    EXPECT_EQ (restoredGroup.pan, loadedGroup.pan);
+    EXPECT_EQ (restoredGroup.transpose, loadedGroup.transpose);
+    EXPECT_EQ (restoredGroup.attackScale, savedAttack);
+
+    juce::AudioBuffer<float> block (32, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    plugin->processBlock (block, midi);
+    plugin->processBlock (block, midi);
+    for (int n = 0; n < block.getNumSamples(); ++n)
+        ASSERT_TRUE (std::isfinite (block.getSample (0, n)));
 }
 
 TEST_F (State, OfThreeGroupsOnAFileWithFourRestoresTheInstrumentFieldsOnly)

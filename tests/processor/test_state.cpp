@@ -374,7 +374,7 @@ TEST_F (State, HostileBlobsFailCleanly)
 
     std::vector<juce::MemoryBlock> blobs;
     blobs.emplace_back (path.toRawUTF8(), (size_t) path.getNumBytesAsUTF8()); // no zero byte at all
-    for (size_t cut : { (size_t) 1, paramsBytes - 1, paramsBytes + 3, paramsBytes + 7, paramsBytes + 600 + groupBytes })
+    for (size_t cut : { (size_t) 1, paramsBytes - 1, paramsBytes + 3, paramsBytes + 7, 600 + groupBytes })
         blobs.emplace_back (good.getData(), (size_t) path.getNumBytesAsUTF8() + 1 + cut);
     auto hugeCount = good;
     static_cast<char*> (hugeCount.getData())[path.getNumBytesAsUTF8() + 1 + 592 + 3] = 0x7F;

@@ -107,6 +107,11 @@ void MInstrument::clear()
     // Voices may be reading any of the samples about to go.
     for (auto& voice : voices)
         voice->stopNow();
+    {
+        // Group changes asked for before now name groups that are about to go.
+        const qsp::ScopedLock events (eventMutex);
+        pendingChanges.clear();
+    }
 
     current = nullptr;
     activeGroups.clear();

@@ -29,6 +29,13 @@ inline void stepToward (float& value, float target) noexcept
         value += distance > 0.0f ? 0.01f : -0.01f;
 }
 
+/** The output clipper: [-1, 1], and silence for anything that is not a number, so a
+    broken value from an instrument file never reaches the host's mix. */
+inline float clipSample (float x) noexcept
+{
+    return x >= -1.0f ? (x <= 1.0f ? x : 1.0f) : (x < -1.0f ? -1.0f : 0.0f);
+}
+
 inline void panGains (float pan, float& left, float& right) noexcept
 {
     if (pan <= 0.0f)
@@ -218,7 +225,7 @@ void MInstrument::filterAndClipAux (int first, int count)
     if (relaxedLoad (params.clipOutput) != 0)
         for (int c = 2; c < pairedChannels; ++c)
             for (int i = first; i < first + count; ++i)
-                renderChannels[c][i] = std::clamp (renderChannels[c][i], -1.0f, 1.0f);
+                renderChannels[c][i] = clipSample (renderChannels[c][i]);
 }
 
 void MInstrument::finishMainPair (int upTo)
@@ -235,8 +242,8 @@ void MInstrument::finishMainPair (int upTo)
     {
         for (int i = 0; i < count; ++i)
         {
-            left[i] = std::clamp (left[i], -1.0f, 1.0f);
-            right[i] = std::clamp (right[i], -1.0f, 1.0f);
+            left[i] = clipSample (left[i]);
+            right[i] = clipSample (right[i]);
         }
     }
     rackRunStart = upTo;

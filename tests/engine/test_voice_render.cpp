@@ -271,3 +271,26 @@ TEST (VoicePitch, ExtremeRatiosStayInsideTheData)
             ASSERT_TRUE (std::isfinite (v));
     }
 }
+
+TEST (OutputClipper, KeepsEveryPairWithinFullScaleAndSilencesWhatIsNotANumber)
+{
+    TempFolder folder;
+    const auto wav = folder.write ("dc.wav", makeWav (WavSpec (16, 2, constantSamples (44100, 2, 0.5f))));
+    MInstrument instrument;
+    setUp (instrument, {});
+    instrument.groupAt (0)->params.outputBus = 1;
+    auto* loud = addWavSample (instrument, *instrument.groupAt (0), wav, [] (MSampleParams& p) { flatVoice (p); p.gainDb = 40.0f; });
+    auto* broken = addWavSample (instrument, *instrument.groupAt (0), wav, [] (MSampleParams& p) { flatVoice (p); p.lowKey = 100; });
+    broken->volume = std::numeric_limits<float>::quiet_NaN(); // as a broken stored value would make it
+
+    startVoice (instrument, loud, 60);
+    const auto clipped = render (instrument, 256, 4);
+    for (const auto& channel : clipped)
+        EXPECT_FLOAT_EQ (channel.back(), 1.0f);
+
+    startVoice (instrument, broken, 100);
+    const auto silenced = render (instrument, 256, 4);
+    for (const auto& channel : silenced)
+        for (float v : channel)
+            ASSERT_TRUE (v >= -1.0f && v <= 1.0f);
+}

@@ -5,6 +5,7 @@
 #include "sound/MLittleEndian.h"
 
 #include <algorithm>
+#include <cmath>
 
 bool MEmbeddedSoundFile::open (const std::string&, std::FILE* source, std::int64_t offset)
 {
@@ -74,7 +75,14 @@ std::int64_t MEmbeddedSoundFile::readFramesFloat (float* out, std::int64_t frame
     if (! openFlag)
         return 0;
     if (header.format == 4)
-        return readRaw (out, frames);
+    {
+        // Stored floats are taken from the file as they are; values outside full
+        // scale (or not numbers at all) would reach the output unbounded.
+        const std::int64_t got = readRaw (out, frames);
+        for (std::int64_t i = 0; i < got * header.channelCount; ++i)
+            out[i] = std::isfinite (out[i]) ? std::clamp (out[i], -1.0f, 1.0f) : 0.0f;
+        return got;
+    }
 
     // 16-bit data becomes floats through the thread's scratch buffer, piece by piece.
     std::uint8_t* raw = qsp::conversionScratch();

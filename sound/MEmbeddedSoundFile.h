@@ -20,6 +20,7 @@ public:
     void close() override {}
 
     std::int64_t readFramesInt16 (std::int16_t* out, std::int64_t frames) override;
+    /** Stored floats come out limited to -1 to +1, and values that are not finite as 0. */
     std::int64_t readFramesFloat (float* out, std::int64_t frames) override;
     void seekToFrame (std::int64_t frame) override;
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <type_traits>
@@ -759,6 +760,23 @@ TEST_P (EmbeddedRecord, ReadsStopAtTheRecordEnd)
     const auto asFloat = readFrames<float> (sound, 40, 44100, got, untouchedFloat, 0);
     EXPECT_EQ (got, 10);
     EXPECT_TRUE (guardIntact (asFloat, (std::size_t) (10 * c.channels), untouchedFloat));
+}
+
+TEST (EmbeddedRecordValues, StoredFloatsReadWithinFullScale)
+{
+    // Found by fuzzing: a float record of arbitrary bytes played as infinite output.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> stored { 0.5f, -1.0f, 1.0f, 3.0f, -2.5f, 1.0e38f, std::nanf (""), inf, -inf, -0.25f };
+    const std::vector<float> expected { 0.5f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f, 0.0f, 0.0f, 0.0f, -0.25f };
+    RecordStream stream (embeddedRecord (4, 44100, 2, 5, floatBytes (stored)));
+    MEmbeddedSoundFile sound;
+    ASSERT_TRUE (sound.open ({}, stream.file, RecordStream::recordOffset));
+
+    std::int64_t got = 0;
+    const auto values = readFrames<float> (sound, 0, 5, got, untouchedFloat);
+    ASSERT_EQ (got, 5);
+    EXPECT_EQ (std::vector<float> (values.begin(), values.begin() + 10), expected);
+    EXPECT_TRUE (guardIntact (values, 10, untouchedFloat));
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, EmbeddedRecord,

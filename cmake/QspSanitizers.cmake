@@ -1,4 +1,14 @@
 # One sanitizer setting for the whole tree, so JUCE, our code and the test hosts agree.
+# A fuzzing build instruments everything for libFuzzer's coverage as well; only the
+# fuzz targets link libFuzzer's driver.
+if(QSP_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "QSP_FUZZ needs clang (CC=clang CXX=clang++)")
+    endif()
+    set(QSP_SANITIZE "address")
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(QSP_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)

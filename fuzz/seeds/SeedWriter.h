@@ -1,0 +1,29 @@
+// Where the seed programs put their files, and the seed families they write.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qspseeds
+{
+using Bytes = std::vector<std::uint8_t>;
+
+class SeedWriter
+{
+public:
+    explicit SeedWriter (std::filesystem::path corpusFolder) : root (std::move (corpusFolder)) {}
+
+    /** Writes one seed of a target, replacing an earlier one of the same name. */
+    void write (const std::string& target, const std::string& name, const Bytes& bytes);
+    bool failed() const { return failures > 0; }
+
+private:
+    std::filesystem::path root;
+    int failures = 0;
+};
+
+/** Seeds of the WAV and embedded record targets. */
+void writeSoundSeeds (SeedWriter& writer);
+} // namespace qspseeds

@@ -1,5 +1,7 @@
 #include "gui/CPictures.h"
 
+#include "gui/CPngDecoder.h"
+
 #include <QspResources.h>
 
 #include <cstring>
@@ -110,6 +112,8 @@ juce::Image decode (const void* data, size_t size, juce::int64 pixelBudget)
     const auto pixels = (juce::int64) dimensions->getWidth() * dimensions->getHeight();
     if (pixels > std::min (maxPixels, pixelBudget))
         return {};
+    if (pngSize (static_cast<const juce::uint8*> (data), size))
+        return CPngDecoder::decode (data, size);
     return juce::ImageFileFormat::loadFrom (data, size);
 }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 struct Panel : public ::testing::Test
@@ -344,6 +346,57 @@ TEST_F (Panel, HostilePicturesAreSkippedWithoutAllocatingThem)
     EXPECT_FALSE (CPictures::fromBase64Text ("-5.ABC", decoded));
     EXPECT_TRUE (CPictures::fromBase64Text (juce::MemoryBlock ("abc", 3).toBase64Encoding(), decoded));
     EXPECT_EQ (decoded.toString(), "abc");
+}
+
+namespace
+{
+juce::MemoryBlock pngOf (const juce::Image& image)
+{
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (image, png);
+    return png.getMemoryBlock();
+}
+
+/** The offset of the first byte of the first IDAT chunk's data. */
+size_t firstImageData (const juce::MemoryBlock& png)
+{
+    const auto* bytes = static_cast<const char*> (png.getData());
+    for (size_t i = 8; i + 8 < png.getSize(); ++i)
+        if (std::memcmp (bytes + i + 4, "IDAT", 4) == 0)
+            return i + 8;
+    return 0;
+}
+} // namespace
+
+TEST_F (Panel, DamagedPicturesAreSkipped)
+{
+    // Found by fuzzing: a PNG whose image data fails its checksum crashed inside libpng.
+    auto picture = guitest::filled (16, 8, juce::Colours::orange.withAlpha (0.5f));
+    picture.setPixelAt (3, 2, juce::Colours::blue);
+    const auto png = pngOf (picture);
+    const auto data = firstImageData (png);
+    ASSERT_GT (data, 0u);
+
+    juce::MemoryBlock flipped = png;
+    static_cast<juce::uint8*> (flipped.getData())[data + 3] ^= 0x40;
+    const juce::MemoryBlock cutInData (png.getData(), data + 4);
+    const juce::MemoryBlock cutAfterHeader (png.getData(), 33);
+
+    for (const auto& damaged : { flipped, cutInData, cutAfterHeader })
+        EXPECT_FALSE (CPictures::decode (damaged.getData(), damaged.getSize()).isValid());
+
+    buildChildren ("<images><1>" + flipped.toBase64Encoding() + "</1><2>" + png.toBase64Encoding() + "</2></images>"
+                   "<knob 1=\"1\"/><knob 1=\"2\"/>");
+    ASSERT_EQ (panel.images.size(), 1);
+    const auto decoded = panel.findImage (2);
+    const auto reference = juce::ImageFileFormat::loadFrom (png.getData(), png.getSize());
+    ASSERT_TRUE (decoded.isValid());
+    EXPECT_EQ (decoded.getFormat(), reference.getFormat());
+    for (const auto& [x, y] : { std::pair { 0, 0 }, std::pair { 3, 2 }, std::pair { 15, 7 } })
+        EXPECT_EQ (decoded.getPixelAt (x, y), reference.getPixelAt (x, y)) << x << ", " << y;
+
+    const auto opaque = pngOf (guitest::filled (4, 4, juce::Colours::green).convertedToFormat (juce::Image::RGB));
+    EXPECT_EQ (CPictures::decode (opaque.getData(), opaque.getSize()).getFormat(), juce::Image::RGB);
 }
 
 TEST_F (Panel, HostileNumbersNeverBreakThePanel)

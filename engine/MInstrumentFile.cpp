@@ -78,6 +78,7 @@ InstrumentReader::Outcome InstrumentReader::read()
     embedded = header.embedded;
     instrument.name = std::move (header.name);
     instrument.vendor = std::move (header.vendor);
+    MParameterFields::clearNonFiniteFloats (header.params);
     MParameterFields::copyBlockRelaxed (instrument.params, header.params);
     instrument.comment = std::move (texts.comment);
     instrument.backgroundImage = std::move (texts.image);
@@ -108,6 +109,7 @@ InstrumentReader::Outcome InstrumentReader::readGroups()
         if (! reader.readBlock (stored) || ! reader.readI32 (sampleCount) || sampleCount < 0
             || sampleCount > reader.remaining() / format::minSampleBytes)
             return Outcome::malformed;
+        MParameterFields::clearNonFiniteFloats (stored);
         MParameterFields::copyBlockRelaxed (group.params, stored);
 
         for (int si = 0; si < sampleCount; ++si)
@@ -204,6 +206,7 @@ bool InstrumentReader::readSampleParams (MSample& sample)
 {
     if (! reader.readBlock (sample.params))
         return false;
+    MParameterFields::clearNonFiniteFloats (sample.params);
     const std::int64_t resume = reader.position();
     sample.finalize();
     // Finalising reads the sound again, from the instrument file when it is embedded.

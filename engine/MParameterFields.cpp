@@ -96,4 +96,11 @@ void copyRelaxed (void* destination, const void* source, std::span<const MParame
         }
     }
 }
+
+void clearNonFinite (void* block, std::span<const MParameterField> fields)
+{
+    for (const auto& field : fields)
+        if (field.type == MFieldType::f32 && ! std::isfinite (fieldAt<float> (block, field)))
+            fieldAt<float> (block, field) = 0.0f;
+}
 } // namespace MParameterFields

@@ -168,6 +168,17 @@ void copyBlockRelaxed (Block& destination, const Block& source)
 {
     copyRelaxed (&destination, &source, of<Block>());
 }
+
+/** Sets every float field that holds no finite number to 0. Blocks from outside
+    (files, saved states) may hold any bits, and the range limits applied where
+    the engine uses a value let NaN through into the audio. */
+void clearNonFinite (void* block, std::span<const MParameterField> fields);
+
+template <typename Block>
+void clearNonFiniteFloats (Block& block)
+{
+    clearNonFinite (&block, of<Block>());
+}
 } // namespace MParameterFields
 
 #undef QSP_FIELD

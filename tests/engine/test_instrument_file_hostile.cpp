@@ -1,6 +1,7 @@
 // Instrument files that break off or hold impossible counts and sizes: every one
 // fails to load with the model cleared, without crashing, hanging or allocating
 // for data the file does not hold.
+#include "support/EngineFixture.h"
 #include "support/QseFixture.h"
 #include "support/TempFolder.h"
 #include "support/WavFixture.h"
@@ -10,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 
 using namespace qsptest;
 
@@ -224,4 +227,54 @@ TEST (InstrumentFileHostile, StringsLongerThanTheirLimitFail)
         EXPECT_EQ (instrument.peekHeader (path, peeked, 0), c.dropTerminator ? 0 : (int32_t) 0xFF102030u);
         EXPECT_EQ (peeked, c.dropTerminator ? "unchanged" : description.name);
     }
+}
+
+TEST (InstrumentFileHostile, FloatsThatAreNoNumbersLoadAsZero)
+{
+    // Found by fuzzing: a stored delay mix that was not a number made the whole output NaN.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    auto description = fixtureInstrument (true);
+    auto& p = description.params;
+    p.delayOn = p.chorusOn = p.reverbOn = p.distortionOn = 1;
+    p.filterType = 1;
+    p.delayMix = nan;
+    p.gainDb = inf;
+    p.reverbMix = -inf;
+    p.chorusMix = 0.25f;
+    auto& group = description.groups.front();
+    group.params.active = 1;
+    group.params.gainDb = nan;
+    group.params.pan = -inf;
+    for (auto& sample : group.samples)
+    {
+        sample.params.gainDb = nan;
+        sample.params.releaseMs = inf;
+        sample.params.fineTuneCents = nan;
+        sample.params.pan = 0.5f;
+    }
+
+    TempFolder folder;
+    MInstrument instrument;
+    ASSERT_TRUE (instrument.load (writeQse (folder.pathOf ("nan.qse"), description)));
+    EXPECT_EQ (instrument.params.delayMix, 0.0f);
+    EXPECT_EQ (instrument.params.gainDb, 0.0f);
+    EXPECT_EQ (instrument.params.reverbMix, 0.0f);
+    EXPECT_EQ (instrument.params.chorusMix, 0.25f);
+    const auto& loadedGroup = *instrument.groupAt (0);
+    EXPECT_EQ (loadedGroup.params.gainDb, 0.0f);
+    EXPECT_EQ (loadedGroup.params.pan, 0.0f);
+    ASSERT_EQ (loadedGroup.sampleCount(), 3);
+    for (const auto& sample : loadedGroup.samples)
+    {
+        EXPECT_EQ (sample->params.gainDb, 0.0f);
+        EXPECT_EQ (sample->params.releaseMs, 0.0f);
+        EXPECT_EQ (sample->params.fineTuneCents, 0.0f);
+        EXPECT_EQ (sample->params.pan, 0.5f);
+    }
+
+    instrument.addEvent (0x90, 0, 60, 100, 0);
+    for (const auto& channel : render (instrument, 2048))
+        for (const float value : channel)
+            ASSERT_TRUE (std::isfinite (value));
 }

@@ -7,15 +7,23 @@ namespace qspseeds
 {
 void SeedWriter::write (const std::string& target, const std::string& name, const Bytes& bytes)
 {
-    const auto folder = root / target;
-    std::error_code error;
-    std::filesystem::create_directories (folder, error);
-    std::ofstream out (folder / name, std::ios::binary | std::ios::trunc);
+    const auto path = pathFor (target, name);
+    std::ofstream out (path, std::ios::binary | std::ios::trunc);
     out.write (reinterpret_cast<const char*> (bytes.data()), (std::streamsize) bytes.size());
     if (! out.good())
-    {
-        std::fprintf (stderr, "qsp_fuzz_seeds: cannot write %s\n", (folder / name).c_str());
-        ++failures;
-    }
+        fail ("cannot write " + path.string());
+}
+
+std::filesystem::path SeedWriter::pathFor (const std::string& target, const std::string& name)
+{
+    std::error_code error;
+    std::filesystem::create_directories (root / target, error);
+    return root / target / name;
+}
+
+void SeedWriter::fail (const std::string& why)
+{
+    std::fprintf (stderr, "qsp_fuzz_seeds: %s\n", why.c_str());
+    ++failures;
 }
 } // namespace qspseeds

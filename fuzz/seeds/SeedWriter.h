@@ -18,6 +18,10 @@ public:
     /** Writes one seed of a target, replacing an earlier one of the same name. */
     void write (const std::string& target, const std::string& name, const Bytes& bytes);
     bool failed() const { return failures > 0; }
+    /** Where a seed of a target goes, for writers that write files themselves. */
+    std::filesystem::path pathFor (const std::string& target, const std::string& name);
+    /** Reports a seed that could not be made. */
+    void fail (const std::string& why);
 
 private:
     std::filesystem::path root;
@@ -26,4 +30,8 @@ private:
 
 /** Seeds of the WAV and embedded record targets. */
 void writeSoundSeeds (SeedWriter& writer);
+/** Seeds of the instrument file target. */
+void writeQseSeeds (SeedWriter& writer);
+/** Seeds of the layout target. */
+void writeLayoutSeeds (SeedWriter& writer);
 } // namespace qspseeds

@@ -15,5 +15,7 @@ int main (int argc, char** argv)
 
     qspseeds::SeedWriter writer (argv[1]);
     qspseeds::writeSoundSeeds (writer);
+    qspseeds::writeQseSeeds (writer);
+    qspseeds::writeLayoutSeeds (writer);
     return writer.failed() ? 1 : 0;
 }

@@ -6,7 +6,14 @@ if(QSP_FUZZ)
         message(FATAL_ERROR "QSP_FUZZ needs clang (CC=clang CXX=clang++)")
     endif()
     set(QSP_SANITIZE "address")
-    add_compile_options(-fsanitize=fuzzer-no-link)
+    # The list's copy is named after its content, so that a changed list changes the
+    # command line: the build and ccache see the change.
+    set(ignore ${PROJECT_SOURCE_DIR}/fuzz/coverage-ignore.txt)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ignore})
+    file(MD5 ${ignore} ignoreHash)
+    configure_file(${ignore} ${PROJECT_BINARY_DIR}/coverage-ignore-${ignoreHash}.txt COPYONLY)
+    add_compile_options(-fsanitize=fuzzer-no-link
+                        -fsanitize-coverage-ignorelist=${PROJECT_BINARY_DIR}/coverage-ignore-${ignoreHash}.txt)
 endif()
 
 if(QSP_SANITIZE STREQUAL "address")

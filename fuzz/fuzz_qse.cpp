@@ -55,16 +55,20 @@ void play (MInstrument& instrument)
     std::vector<float> left (blockFrames), right (blockFrames);
     float* channels[] = { left.data(), right.data() };
 
+    // Preparing again silences the effects, so no tail of an earlier input (a
+    // delay line, a reverb) decides what this one plays.
+    instrument.setSampleRate (44100.0f);
     instrument.applyPendingUpdates();
     for (const int note : { 36, 60, 84 })
         instrument.addEvent (0x90, 0, note, 30 + note, note / 4);
     for (int block = 0; block < 4; ++block)
     {
         if (block == 2)
+        {
             instrument.addEvent (0xB0, 0, 64, 0, 0);
-        if (block == 2)
             for (const int note : { 36, 60, 84 })
                 instrument.addEvent (0x80, 0, note, 0, 5);
+        }
         instrument.render (channels, 2, blockFrames);
         for (int i = 0; i < blockFrames; ++i)
             QSP_FUZZ_CHECK (std::isfinite (left[(std::size_t) i]) && std::isfinite (right[(std::size_t) i]));
@@ -80,9 +84,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    // A fresh instrument, so that no state of an earlier input (effect tails,
-    // filter memory) decides what this one does.
-    MInstrument instrument;
+    static MInstrument instrument;
     const auto path = qspfuzz::writeInput ("input.qse", data, size);
 
     Delegate delegate;
@@ -108,5 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         checkModel (instrument);
     }
 
+    // Nothing of this input outlives it: the next one rewrites the file.
+    instrument.setDelegate (nullptr);
+    instrument.clear();
     return 0;
 }

@@ -14,8 +14,15 @@ namespace MEngineThreads
 {
 namespace
 {
+struct SharedState;
+void stopThread (SharedState& state);
+
 struct SharedState
 {
+    // A process may end while instances still live (a host that exits without
+    // deleting its plug-ins): the thread must not outlive its semaphore.
+    ~SharedState() { stopThread (*this); }
+
     std::mutex clientsMutex; // guards clients, and is held for a whole service pass
     std::vector<QSEThreadClient*> clients;
     std::mutex lifecycleMutex; // serialises starting and stopping the thread
@@ -29,6 +36,21 @@ SharedState& shared()
 {
     static SharedState state;
     return state;
+}
+
+// Called with the lifecycle mutex held, or at the process's end.
+void stopThread (SharedState& state)
+{
+    if (state.thread == nullptr)
+        return;
+
+    state.stopRequested = true;
+    // The wake-up must get through even when 999 are outstanding.
+    while (! state.refillSemaphore.release())
+        state.refillSemaphore.acquire();
+    state.thread->join();
+    state.thread.reset();
+    while (state.refillSemaphore.acquireFor (0)) {}
 }
 
 void streamingLoop()
@@ -80,16 +102,8 @@ void unregisterClient (QSEThreadClient* client)
         last = state.clients.empty();
     }
 
-    if (last && state.thread != nullptr)
-    {
-        state.stopRequested = true;
-        // The wake-up must get through even when 999 are outstanding.
-        while (! state.refillSemaphore.release())
-            state.refillSemaphore.acquire();
-        state.thread->join();
-        state.thread.reset();
-        while (state.refillSemaphore.acquireFor (0)) {}
-    }
+    if (last)
+        stopThread (state);
 }
 
 void requestRefill()

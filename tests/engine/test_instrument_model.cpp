@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 
 namespace
 {
@@ -308,6 +309,22 @@ TEST (EngineThreads, FirstInstrumentStartsTheStreamingThreadAndTheLastStopsIt)
     }
     EXPECT_FALSE (MEngineThreads::streamingThreadRunning());
     EXPECT_EQ (MEngineThreads::liveClientCount(), 0);
+}
+
+TEST (EngineThreads, AProcessEndingWhileAnInstrumentLivesExitsPromptly)
+{
+    // Found by fuzzing: with an instance still alive at exit (as a host that quits
+    // without deleting its plug-ins leaves it), the end of the process hung on the
+    // streaming thread's semaphore or aborted on the running thread. The alarm
+    // turns a hang into a failure.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            alarm (20);
+            new MInstrument();
+            std::exit (0);
+        },
+        ::testing::ExitedWithCode (0), "");
 }
 
 TEST (EventQueue, OffsetMinusOneIsDueAtTheFirstSampleAndTheQueueIsBounded)

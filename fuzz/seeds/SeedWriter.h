@@ -34,4 +34,6 @@ void writeSoundSeeds (SeedWriter& writer);
 void writeQseSeeds (SeedWriter& writer);
 /** Seeds of the layout target. */
 void writeLayoutSeeds (SeedWriter& writer);
+/** Seeds of the state target. */
+void writeStateSeeds (SeedWriter& writer);
 } // namespace qspseeds

@@ -17,5 +17,6 @@ int main (int argc, char** argv)
     qspseeds::writeSoundSeeds (writer);
     qspseeds::writeQseSeeds (writer);
     qspseeds::writeLayoutSeeds (writer);
+    qspseeds::writeStateSeeds (writer);
     return writer.failed() ? 1 : 0;
 }

@@ -1,0 +1,107 @@
+// The plug-in's state restore under attack: the input is a state blob as a host
+// hands it back. It is given to the real processor, which starts from a known
+// instrument each time; the loading thread's work is waited for (missing samples
+// are asked for and cancelled), then the processor plays and must stay finite, and
+// the state it writes afterwards must be well-formed.
+#include "FuzzCheck.h"
+#include "FuzzDialogs.h"
+#include "FuzzInputFile.h"
+#include "FuzzInstruments.h"
+#include "FuzzTarget.h"
+
+#include "processor/CQSP.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace juce
+{
+// The message loop step of JUCE's Linux event loop: plug-ins are built without
+// modal loops, so the target drives the queue itself.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+qspfuzz::SilentDialogs dialogs;
+CQSP* plugin = nullptr;
+
+void waitForLoads()
+{
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (plugin->loaderPool.getNumJobs() > 0 || plugin->isLoading)
+    {
+        QSP_FUZZ_CHECK (juce::Time::getMillisecondCounter() < end);
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+void play()
+{
+    juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 256);
+    for (int block = 0; block < 3; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 3);
+        if (block == 2)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        plugin->processBlock (buffer, midi);
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                QSP_FUZZ_CHECK (std::isfinite (buffer.getSample (c, i)));
+    }
+}
+
+// The path with its zero byte, the instrument block, the group count and current
+// group, then one block per group.
+void checkWrittenState()
+{
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    const auto* bytes = static_cast<const char*> (state.getData());
+    const auto pathBytes = std::strlen (bytes) + 1;
+    QSP_FUZZ_CHECK (pathBytes <= 4096 && state.getSize() >= pathBytes + 600);
+    std::int32_t groups = 0;
+    std::memcpy (&groups, bytes + pathBytes + 592, 4);
+    QSP_FUZZ_CHECK (groups >= 0 && state.getSize() == pathBytes + 600 + 580 * (std::size_t) groups);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // The plug-in's settings, and so its library, live in a home of this run's own.
+    setenv ("HOME", qspfuzz::scratchFolder().c_str(), 1);
+    setenv ("XDG_CONFIG_HOME", (qspfuzz::scratchFolder() + "/.config").c_str(), 1);
+    qspfuzz::writeStateInstruments();
+
+    // JUCE and the processor stay up until the process ends: shut down from static
+    // destructors they would outlive JUCE's own singletons.
+    new juce::ScopedJuceInitialiser_GUI();
+    plugin = new CQSP();
+    plugin->dialogs = &dialogs;
+    plugin->prepareToPlay (44100.0, 256);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    // The same start for every input: three.qse freshly loaded with its own settings
+    // (a request for the instrument already asked for would load nothing).
+    for (const char* start : { "one.qse", "three.qse" })
+    {
+        plugin->loadInstrument (-1, qspfuzz::stateInstrumentPath (start), {}, false);
+        waitForLoads();
+    }
+
+    plugin->setStateInformation (data, (int) size);
+    waitForLoads();
+    play();
+    checkWrittenState();
+    return 0;
+}

@@ -1,5 +1,6 @@
 #include "engine/MLFO.h"
 
+#include <algorithm>
 #include <cmath>
 
 MLFO::MLFO()
@@ -54,7 +55,11 @@ void MLFO::setShape (int shape)
 
 void MLFO::setRate (float hz)
 {
-    phaseIncrement = (uint32_t) (int64_t) (hz * 256.0f / sampleRate * 16777216.0f);
+    // Rates from files and saved states may be anything; beyond half the sample
+    // rate the conversion below has no defined result.
+    const float nyquist = sampleRate * 0.5f;
+    const float limited = std::isfinite (hz) ? std::clamp (hz, -nyquist, nyquist) : 0.0f;
+    phaseIncrement = (uint32_t) (int64_t) (limited * 256.0f / sampleRate * 16777216.0f);
 }
 
 void MLFO::setSampleRate (float rate)

@@ -2,12 +2,14 @@
 #include "engine/MConversions.h"
 #include "engine/MEngineThreads.h"
 #include "engine/MInstrument.h"
+#include "engine/MLFO.h"
 #include "engine/MSample.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unistd.h>
 
 namespace
@@ -289,6 +291,27 @@ TEST (MasterFilter, LowPassAtTheSetCutoffPassesDcAndAttenuatesNyquist)
     const auto expected = MFilterCoefficients::design (MFilterCoefficients::Kind::lowPass, 644.0, 44100.0, 1.0);
     EXPECT_EQ (c.b0, expected.b0);
     EXPECT_EQ (c.a2, expected.a2);
+}
+
+TEST (Lfo, RatesBeyondHalfTheSampleRateAreLimitedToIt)
+{
+    // Found by fuzzing: a rate of 1e30 Hz from an instrument file overflowed the
+    // conversion to the phase increment (undefined behaviour).
+    MLFO lfo;
+    lfo.setSampleRate (48000.0f);
+    lfo.setRate (24000.0f);
+    const auto atNyquist = lfo.phaseIncrement;
+    EXPECT_EQ (atNyquist, 1u << 31);
+    for (const float rate : { 1.0e30f, std::numeric_limits<float>::max(), -1.0e30f })
+    {
+        lfo.setRate (rate);
+        EXPECT_EQ (lfo.phaseIncrement, atNyquist) << rate;
+    }
+    for (const float rate : { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+    {
+        lfo.setRate (rate);
+        EXPECT_EQ (lfo.phaseIncrement, 0u) << rate; // no number, no movement
+    }
 }
 
 TEST (EngineThreads, FirstInstrumentStartsTheStreamingThreadAndTheLastStopsIt)

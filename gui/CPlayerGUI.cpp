@@ -3,6 +3,7 @@
 #include "engine/MInstrument.h"
 #include "engine/MRelaxed.h"
 #include "gui/CComboItems.h"
+#include "gui/CLayoutText.h"
 #include "gui/CPictures.h"
 #include "gui/CQSPGUI.h"
 #include "gui/RVUMeter.h"
@@ -57,7 +58,8 @@ void CPlayerGUI::loadLayout()
         backgroundPicture = CPictures::background();
     }
 
-    juce::XmlDocument document (juce::String::fromUTF8 (instrument->layoutXml.data(), (int) instrument->layoutXml.size()));
+    juce::XmlDocument document (CLayoutText::withoutInnerProcessingInstructions (
+        juce::String::fromUTF8 (instrument->layoutXml.data(), (int) instrument->layoutXml.size())));
     const auto root = document.getDocumentElement();
     if (root == nullptr)
     {

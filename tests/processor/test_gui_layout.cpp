@@ -274,6 +274,22 @@ TEST_F (Panel, TextThatDoesNotParseShowsTheParsersErrorAndLeavesThePanelEmpty)
     }
 }
 
+TEST_F (Panel, ProcessingInstructionsInsideTheDocumentAreIgnored)
+{
+    // Found by fuzzing: JUCE's parser never returned from an instruction followed by text.
+    build ("<?xml version=\"1.0\"?><?before root?><player width=\"300\"><?inside?>text<label 8=\"A\"/>"
+           "<knob/><?last one?> more text</player>");
+    EXPECT_TRUE (dialogs.messages.empty());
+    EXPECT_EQ (panel.getWidth(), 300);
+    ASSERT_EQ (panel.labels.size(), 1);
+    EXPECT_EQ (panel.labels[0]->getText(), "A");
+    EXPECT_EQ (panel.knobs.size(), 1);
+
+    build ("<player><label/><?never closed</player>");
+    EXPECT_TRUE (panel.labels.isEmpty());
+    EXPECT_FALSE (dialogs.messages.empty());
+}
+
 TEST_F (Panel, ADocumentWithoutPlayerRootIsRefused)
 {
     build ("<layout width=\"10\"><knob/></layout>");

@@ -11,6 +11,7 @@
 
 #include "processor/CQSP.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -58,18 +59,28 @@ void play()
     }
 }
 
-// The path with its zero byte, the instrument block, the group count and current
-// group, then one block per group.
-void checkWrittenState()
+// Either the engine as it is (the path with its zero byte, the instrument block,
+// the group count and current group, one block per group) or, while a restore
+// could not be applied (its file failed to load), that restore as it was given:
+// its path and engine part.
+void checkWrittenState (const std::uint8_t* input, std::size_t inputSize)
 {
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
-    const auto* bytes = static_cast<const char*> (state.getData());
-    const auto pathBytes = std::strlen (bytes) + 1;
-    QSP_FUZZ_CHECK (pathBytes <= 4096 && state.getSize() >= pathBytes + 600);
-    std::int32_t groups = 0;
+    const auto* bytes = static_cast<const std::uint8_t*> (state.getData());
+    const auto size = state.getSize();
+    const auto pathBytes = std::strlen (reinterpret_cast<const char*> (bytes)) + 1;
+    QSP_FUZZ_CHECK (pathBytes <= 4096 && pathBytes <= size);
+
+    const auto* inputZero = std::find (input, input + inputSize, 0);
+    const auto enginePart = inputZero == input + inputSize ? 0 : (std::size_t) (input + inputSize - inputZero - 1);
+    if (size - pathBytes == enginePart && std::equal (bytes + pathBytes, bytes + size, inputZero + 1))
+        return;
+
+    std::int32_t groups = -1;
+    QSP_FUZZ_CHECK (size >= pathBytes + 600);
     std::memcpy (&groups, bytes + pathBytes + 592, 4);
-    QSP_FUZZ_CHECK (groups >= 0 && state.getSize() == pathBytes + 600 + 580 * (std::size_t) groups);
+    QSP_FUZZ_CHECK (groups >= 0 && size == pathBytes + 600 + 580 * (std::size_t) groups);
 }
 } // namespace
 
@@ -82,11 +93,11 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
     // JUCE and the processor stay up until the process ends: shut down from static
     // destructors they would outlive JUCE's own singletons.
-    new juce::ScopedJuceInitialiser_GUI();
+    static const auto* juce = new juce::ScopedJuceInitialiser_GUI();
     plugin = new CQSP();
     plugin->dialogs = &dialogs;
     plugin->prepareToPlay (44100.0, 256);
-    return 0;
+    return juce != nullptr ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
@@ -102,6 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     plugin->setStateInformation (data, (int) size);
     waitForLoads();
     play();
-    checkWrittenState();
+    checkWrittenState (data, size);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "gui/CPictures.h"
 #include "gui/CQSPGUI.h"
 #include "gui/RVUMeter.h"
+#include "processor/CInstrumentText.h"
 #include "processor/CUserDialogs.h"
 
 CPlayerGUI::CPlayerGUI (MInstrument* playedInstrument, CQSPGUI* listeningEditor)
@@ -58,8 +59,8 @@ void CPlayerGUI::loadLayout()
         backgroundPicture = CPictures::background();
     }
 
-    juce::XmlDocument document (CLayoutText::withoutInnerProcessingInstructions (
-        juce::String::fromUTF8 (instrument->layoutXml.data(), (int) instrument->layoutXml.size())));
+    juce::XmlDocument document (
+        CLayoutText::withoutInnerProcessingInstructions (CInstrumentText::fromBytes (instrument->layoutXml)));
     const auto root = document.getDocumentElement();
     if (root == nullptr)
     {

@@ -1,6 +1,7 @@
 #include "gui/CQSPGUI.h"
 
 #include "platform/QspPlatform.h"
+#include "processor/CInstrumentText.h"
 #include "processor/CNoteButtonMessage.h"
 #include "processor/CQSP.h"
 
@@ -251,7 +252,7 @@ juce::PopupMenu CQSPGUI::buildGroupMenu() const
     for (int i = 0; i < instrument.groupCount(); ++i)
     {
         const auto* group = instrument.groupAt (i);
-        menu.addItem (i + 1, juce::String::fromUTF8 (group->name.c_str()), true, group == current);
+        menu.addItem (i + 1, CInstrumentText::fromBytes (group->name), true, group == current);
     }
     return menu;
 }

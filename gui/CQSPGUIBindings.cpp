@@ -4,6 +4,7 @@
 
 #include "engine/MRelaxed.h"
 #include "gui/CBindings.h"
+#include "processor/CInstrumentText.h"
 #include "processor/CQSP.h"
 
 using namespace CBindings;
@@ -240,7 +241,7 @@ void CQSPGUI::refreshInstrumentLabels()
 {
     for (auto* label : playerPanel->labels)
         if (bindingOf (*label) == 1)
-            label->setText (juce::String::fromUTF8 (processor->instrument.name.c_str()), juce::dontSendNotification);
+            label->setText (CInstrumentText::fromBytes (processor->instrument.name), juce::dontSendNotification);
 }
 
 void CQSPGUI::refreshGroupLabels()
@@ -258,7 +259,7 @@ void CQSPGUI::refreshGroupLabels()
             if (instrument.currentGroup() == nullptr)
                 instrument.setCurrentGroup (0);
             if (const auto* current = instrument.currentGroup())
-                label->setText (juce::String::fromUTF8 (current->name.c_str()), juce::dontSendNotification);
+                label->setText (CInstrumentText::fromBytes (current->name), juce::dontSendNotification);
         }
         else if (binding == 3)
         {
@@ -266,7 +267,7 @@ void CQSPGUI::refreshGroupLabels()
             juce::String names;
             for (int i = 0; i < instrument.groupCount(); ++i)
                 if (const auto* group = instrument.groupAt (i); relaxedLoad (group->params.active) != 0)
-                    names << juce::String::fromUTF8 (group->name.c_str()) << " ";
+                    names << CInstrumentText::fromBytes (group->name) << " ";
             label->setText (names, juce::dontSendNotification);
         }
     }

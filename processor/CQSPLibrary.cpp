@@ -3,6 +3,7 @@
 #include "processor/CQSP.h"
 
 #include "engine/MRelaxed.h"
+#include "processor/CInstrumentText.h"
 
 namespace
 {
@@ -51,7 +52,7 @@ void CQSP::scanInstrumentFolders (const juce::String& folders)
     {
         std::string name;
         instrument.peekHeader (file.getFullPathName().toStdString(), name, 0);
-        names.set (file.getFullPathName(), juce::String::fromUTF8 (name.c_str()));
+        names.set (file.getFullPathName(), CInstrumentText::fromBytes (name));
     }
 
     {

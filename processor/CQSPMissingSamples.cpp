@@ -1,6 +1,7 @@
 // Finding sample files that are not where the instrument file says.
 #include "processor/CQSP.h"
 
+#include "processor/CInstrumentText.h"
 #include "processor/CMessageThreadRequest.h"
 
 namespace
@@ -34,7 +35,7 @@ juce::String searchableFolders (const juce::String& folders)
 void CQSP::locateMissingSample (const std::string& path, char* result)
 {
     // The answer is cut to 511 bytes at a character boundary, with its zero byte.
-    locateSampleFolder (juce::String::fromUTF8 (path.c_str())).copyToUTF8 (result, 512);
+    locateSampleFolder (CInstrumentText::fromBytes (path)).copyToUTF8 (result, 512);
 }
 
 juce::String CQSP::locateSampleFolder (const juce::String& samplePath)

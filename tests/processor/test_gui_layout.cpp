@@ -290,6 +290,16 @@ TEST_F (Panel, ProcessingInstructionsInsideTheDocumentAreIgnored)
     EXPECT_FALSE (dialogs.messages.empty());
 }
 
+TEST_F (Panel, ALayoutThatIsNotUtf8IsReadAsWindows1252)
+{
+    // Found by fuzzing: bytes that are not UTF-8 made the parser read past the text's end.
+    instrument.layoutXml = "<player><label 8=\"Caf\xe9\"/><images><x>\xff\xff\xff</x></images></player>";
+    panel.loadLayout();
+    EXPECT_TRUE (dialogs.messages.empty());
+    ASSERT_EQ (panel.labels.size(), 1);
+    EXPECT_EQ (panel.labels[0]->getText(), juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")));
+}
+
 TEST_F (Panel, ADocumentWithoutPlayerRootIsRefused)
 {
     build ("<layout width=\"10\"><knob/></layout>");

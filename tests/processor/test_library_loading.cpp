@@ -90,6 +90,19 @@ TEST_F (Library, ListsInstrumentsInNaturalCaseInsensitiveOrderByTheirStoredNames
     EXPECT_EQ (plugin->currentProgramIndex, -1);
 }
 
+TEST_F (Library, NamesThatAreNotUtf8AreReadAsWindows1252)
+{
+    // Found by fuzzing: JUCE read a malformed UTF-8 sequence past the end of the text.
+    instrumentFile ("a/cafe.qse", "Caf\xe9 \xff");
+    instrumentFile ("a/plain.qse", "Plain \xc3\xa9");
+    auto plugin = makePlugin();
+    plugin->scanInstrumentFolders (pathText (folder.pathOf ("a")));
+    ASSERT_EQ (plugin->getNumPrograms(), 2);
+    EXPECT_EQ (plugin->getProgramName (0), juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \xc3\xbf")));
+    EXPECT_EQ (plugin->getProgramName (1), juce::String (juce::CharPointer_UTF8 ("Plain \xc3\xa9")));
+    ASSERT_TRUE (waitForLoads (*plugin));
+}
+
 TEST_F (Library, ReadsEveryFolderOfAListIncludingAQuotedOneWithASemicolon)
 {
     instrumentFile ("first/a.qse", "A");

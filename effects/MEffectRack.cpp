@@ -3,12 +3,22 @@
 #include "effects/MNoteDivision.h"
 #include "engine/MRelaxed.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
 constexpr double kMinSampleRate = 1000.0;
 constexpr double kMaxSampleRate = 1.0e6;
+
+// Instrument files and saved states may hold any value, and the stages do not
+// bound what they are given: each level is taken within its host parameter's
+// range, 0 to 1.
+float level (const float& field) noexcept
+{
+    const float value = qsp::relaxedLoad (field);
+    return std::isfinite (value) ? std::clamp (value, 0.0f, 1.0f) : 0.0f;
+}
 } // namespace
 
 MEffectRack::MEffectRack() = default;
@@ -24,12 +34,12 @@ void MEffectRack::configure (MInstrumentParams& params)
     reverbOn = relaxedLoad (params.reverbOn) != 0;
 
     juce::Reverb::Parameters room;
-    room.roomSize = relaxedLoad (params.reverbSize);
-    room.damping = relaxedLoad (params.reverbDamping);
-    room.wetLevel = relaxedLoad (params.reverbMix);
-    room.width = relaxedLoad (params.reverbWidth);
+    room.roomSize = level (params.reverbSize);
+    room.damping = level (params.reverbDamping);
+    room.wetLevel = level (params.reverbMix);
+    room.width = level (params.reverbWidth);
 
-    if (const float send = relaxedLoad (params.reverbSend); ! reverbOn && send > 0.0f)
+    if (const float send = level (params.reverbSend); ! reverbOn && send > 0.0f)
     {
         reverbOn = true;
         room.wetLevel = send;
@@ -44,9 +54,9 @@ void MEffectRack::configure (MInstrumentParams& params)
 
     if (distortionOn)
     {
-        const float drive = relaxedLoad (params.distortionDrive);
-        const float gain = relaxedLoad (params.distortionGain);
-        const float mix = relaxedLoad (params.distortionMix);
+        const float drive = level (params.distortionDrive);
+        const float gain = level (params.distortionGain);
+        const float mix = level (params.distortionMix);
         for (auto* unit : { &driveLeft, &driveRight })
         {
             unit->setDrive (drive, sampleRate);
@@ -61,7 +71,7 @@ void MEffectRack::configure (MInstrumentParams& params)
         configureDelay (params);
 
     if (chorusOn)
-        chorus.configure (relaxedLoad (params.chorusFrequency), relaxedLoad (params.chorusMod), relaxedLoad (params.chorusMix));
+        chorus.configure (level (params.chorusFrequency), level (params.chorusMod), level (params.chorusMix));
 
     if (reverbOn)
     {
@@ -75,15 +85,15 @@ void MEffectRack::configureDelay (const MInstrumentParams& params) noexcept
 {
     using qsp::relaxedLoad;
 
-    const float freeTime = relaxedLoad (params.delayTimeSec);
+    const float freeTime = relaxedLoad (params.delayTimeSec); // the delay ignores times it cannot hold
     const int32_t sync[2] = { relaxedLoad (params.delaySyncLeft), relaxedLoad (params.delaySyncRight) };
     for (int channel = 0; channel < 2; ++channel)
     {
         const auto division = noteDivisionSeconds (sync[channel], tempoBpm, beatUnit);
         delay.setTime (channel, division ? static_cast<float> (*division) : freeTime, sampleRate);
     }
-    delay.setFeedback (relaxedLoad (params.delayFeedback));
-    delay.setMixTarget (relaxedLoad (params.delayMix));
+    delay.setFeedback (level (params.delayFeedback));
+    delay.setMixTarget (level (params.delayMix));
 }
 
 void MEffectRack::prepare (double newSampleRate)

@@ -601,3 +601,25 @@ TEST (EffectRack, OutOfRangeSettingsAndRatesNeitherCrashNorHang)
     }
 }
 } // namespace
+
+TEST (EffectRack, SettingsFarOutsideTheirRangesKeepTheOutputFinite)
+{
+    // Found by fuzzing: an instrument file's reverb width of 1.8e25 and mix of 1.7e22
+    // reached juce::Reverb, whose gains then overflowed. Files and saved states carry
+    // any values; every stage must bound what it is given.
+    for (const float extreme : { -1.0e30f, -1.0e5f, -2.0f, 2.0f, 1.0e5f, 1.0e30f })
+    {
+        SCOPED_TRACE (extreme);
+        auto p = paramsWith (allStages);
+        for (auto* field : { &p.distortionDrive, &p.distortionGain, &p.distortionMix, &p.delayTimeSec, &p.delayFeedback,
+                             &p.delayMix, &p.chorusFrequency, &p.chorusMod, &p.chorusMix, &p.reverbSize, &p.reverbDamping,
+                             &p.reverbWidth, &p.reverbMix, &p.reverbSend })
+            *field = extreme;
+        auto rack = preparedRack (44100.0);
+        rack->configure (p);
+        auto s = noisePair (20000, 9);
+        runInBlocks (*rack, s);
+        for (size_t n = 0; n < s.left.size(); ++n)
+            ASSERT_TRUE (std::isfinite (s.left[n]) && std::isfinite (s.right[n])) << n;
+    }
+}

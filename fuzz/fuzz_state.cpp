@@ -72,9 +72,10 @@ void checkWrittenState (const std::uint8_t* input, std::size_t inputSize)
     const auto pathBytes = std::strlen (reinterpret_cast<const char*> (bytes)) + 1;
     QSP_FUZZ_CHECK (pathBytes <= 4096 && pathBytes <= size);
 
+    // A blob without a zero byte is all engine part.
     const auto* inputZero = std::find (input, input + inputSize, 0);
-    const auto enginePart = inputZero == input + inputSize ? 0 : (std::size_t) (input + inputSize - inputZero - 1);
-    if (size - pathBytes == enginePart && std::equal (bytes + pathBytes, bytes + size, inputZero + 1))
+    const auto* enginePart = inputZero == input + inputSize ? input : inputZero + 1;
+    if (size - pathBytes == (std::size_t) (input + inputSize - enginePart) && std::equal (bytes + pathBytes, bytes + size, enginePart))
         return;
 
     std::int32_t groups = -1;

@@ -28,7 +28,8 @@ RunResult runRender (const TempFolder& folder, const std::string& arguments)
     {
         char buffer[512];
         while (std::fgets (buffer, sizeof (buffer), pipe) != nullptr)
-            result.output += buffer;
+            if (std::strncmp (buffer, "JUCE v", 6) != 0) // the banner of debug builds of JUCE
+                result.output += buffer;
         const int status = pclose (pipe);
         result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     }

@@ -272,7 +272,10 @@ void MInstrument::applyParameters()
     filterActive = type > 0;
     if (type > 0)
     {
-        const int cutoff = (int) (relaxedLoad (params.filterCutoff) * 19980.0f + 20.0f);
+        // Stored cutoffs outside 0..1 (or not numbers) are held to the audible range.
+        float hz = relaxedLoad (params.filterCutoff) * 19980.0f + 20.0f;
+        hz = hz >= 20.0f ? std::min (hz, 20000.0f) : 20.0f;
+        const int cutoff = (int) hz;
         const auto kind = type == 1 ? MFilterCoefficients::Kind::lowPass : MFilterCoefficients::Kind::highPass;
         filterLeft.coefficients = filterRight.coefficients
             = MFilterCoefficients::design (kind, (double) cutoff, (double) sampleRate, 1.0);

@@ -57,7 +57,8 @@ bool MVoice::start (MSample* s, int n, int velocity, int ch)
         const float curveValue = MConversions::velocityCurve (relaxedLoad (p.velocityCurve))[velocity & 0x7F];
         const int floorDb = relaxedLoad (p.velocityFloorDb);
         const int topTrimDb = relaxedLoad (p.velocityTopTrimDb);
-        const float velocityDb = curveValue * (float) std::abs (topTrimDb + floorDb) + (float) floorDb;
+        // Summed wide: stored values from files may be any 32-bit number.
+        const float velocityDb = curveValue * (float) std::abs ((double) topTrimDb + (double) floorDb) + (float) floorDb;
         velocityGain = s->params.ignoreVelocity != 0 ? 1.0f : MConversions::decibelsToGain (velocityDb);
 
         leftGain = s->leftGain * s->volume * velocityGain;

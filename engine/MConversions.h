@@ -14,6 +14,11 @@ float semitonesToRatio (float semitones);
     the direct formula outside. */
 float decibelsToGain (float decibels);
 
+/** The most gain one stage applies (a sample's and its group's gain together, the
+    velocity scaling, the instrument's gain): beyond every setting the player offers,
+    low enough that no stored setting overflows the output. */
+constexpr float maxGainDb = 24.0f;
+
 /** The 128 values of a velocity curve: 0 Normal, 2 Strong, 1 Weak or anything else. */
 const float* velocityCurve (int curve);
 

@@ -250,7 +250,7 @@ void MInstrument::applyPendingUpdates()
 
 void MInstrument::applyParameters()
 {
-    const float gain = std::pow (10.0f, relaxedLoad (params.gainDb) / 20.0f);
+    const float gain = std::pow (10.0f, std::min (relaxedLoad (params.gainDb), MConversions::maxGainDb) / 20.0f);
     masterGainTarget = gain < 1.0e-6f ? 0.0f : gain;
 
     const float pan = relaxedLoad (params.pan);

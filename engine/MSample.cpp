@@ -1,5 +1,6 @@
 #include "engine/MSample.h"
 
+#include "engine/MConversions.h"
 #include "engine/MGroup.h"
 #include "engine/MInstrument.h"
 #include "engine/MRelaxed.h"
@@ -58,12 +59,12 @@ void MSample::updateCoefficients()
     if (group != nullptr)
     {
         const float groupGainDb = qsp::relaxedLoad (group->params.gainDb);
-        volume = groupGainDb <= -30.0f ? 0.0f : std::pow (10.0f, (p.gainDb + groupGainDb) / 20.0f);
+        volume = groupGainDb <= -30.0f ? 0.0f : std::pow (10.0f, std::min (p.gainDb + groupGainDb, MConversions::maxGainDb) / 20.0f);
         pan += qsp::relaxedLoad (group->params.pan);
     }
     else
     {
-        volume = std::pow (10.0f, p.gainDb / 20.0f);
+        volume = std::pow (10.0f, std::min (p.gainDb, MConversions::maxGainDb) / 20.0f);
     }
 
     pan = std::clamp (pan, -1.0f, 1.0f);

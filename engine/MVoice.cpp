@@ -59,7 +59,8 @@ bool MVoice::start (MSample* s, int n, int velocity, int ch)
         const int topTrimDb = relaxedLoad (p.velocityTopTrimDb);
         // Summed wide: stored values from files may be any 32-bit number.
         const float velocityDb = curveValue * (float) std::abs ((double) topTrimDb + (double) floorDb) + (float) floorDb;
-        velocityGain = s->params.ignoreVelocity != 0 ? 1.0f : MConversions::decibelsToGain (velocityDb);
+        velocityGain = s->params.ignoreVelocity != 0 ? 1.0f
+                                                     : MConversions::decibelsToGain (std::min (velocityDb, MConversions::maxGainDb));
 
         leftGain = s->leftGain * s->volume * velocityGain;
         rightGain = s->rightGain * s->volume * velocityGain;

@@ -1,9 +1,13 @@
 #include "engine/MFilterSection.h"
 
+#include <algorithm>
 #include <cmath>
 
 MFilterCoefficients MFilterCoefficients::design (Kind kind, double cutoffHz, double sampleRate, double q)
 {
+    // A cutoff at or above half the sample rate (20 kHz at 22,050 Hz) has no digital
+    // counterpart: its poles would lie outside the unit circle. It is held just below.
+    cutoffHz = std::min (cutoffHz, 0.49 * sampleRate);
     const double w0 = 2.0 * M_PI * cutoffHz / sampleRate;
     const double cosW0 = std::cos (w0);
     const double alpha = std::sin (w0) / (2.0 * q);

@@ -1,6 +1,7 @@
 // The instrument model: defaults, parameter blocks, maps, coefficients, conversions.
 #include "engine/MConversions.h"
 #include "engine/MEngineThreads.h"
+#include "engine/MFilterSection.h"
 #include "engine/MInstrument.h"
 #include "engine/MLFO.h"
 #include "engine/MSample.h"
@@ -291,6 +292,28 @@ TEST (MasterFilter, LowPassAtTheSetCutoffPassesDcAndAttenuatesNyquist)
     const auto expected = MFilterCoefficients::design (MFilterCoefficients::Kind::lowPass, 644.0, 44100.0, 1.0);
     EXPECT_EQ (c.b0, expected.b0);
     EXPECT_EQ (c.a2, expected.a2);
+}
+
+TEST (MasterFilter, CutoffsAboveHalfTheSampleRateStayStable)
+{
+    // Found by the block-size and rate sweep: at 22,050 Hz the demo instrument's cutoff
+    // of 14 kHz lay above half the rate, and the filter's output grew without bound.
+    for (const auto kind : { MFilterCoefficients::Kind::lowPass, MFilterCoefficients::Kind::highPass })
+        for (const double cutoff : { 11025.0, 14006.0, 20000.0 })
+        {
+            SCOPED_TRACE (cutoff);
+            const auto c = MFilterCoefficients::design (kind, cutoff, 22050.0, 1.0);
+            // Both poles inside the unit circle.
+            EXPECT_LT (std::abs (c.a2), 1.0f);
+            EXPECT_LT (std::abs (c.a1), 1.0f + c.a2);
+
+            MFilterSection filter;
+            filter.coefficients = c;
+            float peak = 0.0f;
+            for (int i = 0; i < 20000; ++i)
+                peak = std::max (peak, std::abs (filter.process (i % 2 == 0 ? 0.5f : -0.5f)));
+            EXPECT_LT (peak, 2.0f);
+        }
 }
 
 TEST (Lfo, RatesBeyondHalfTheSampleRateAreLimitedToIt)

@@ -1,0 +1,229 @@
+// The audio callback at every block size and sample rate a host may choose, with
+// the demo instrument (streamed samples) and every effect on: the same phrase
+// rendered in blocks of 1, 7, 64 and 4096 frames comes out equally long and alike,
+// the callback runs with denormals flushed and produces none, and after warming up
+// it neither allocates nor frees, whatever the notes, controllers and automation.
+#include "AllocationCounter.h"
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <xmmintrin.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+using namespace qsptest;
+
+namespace
+{
+constexpr int blockSizes[] = { 1, 7, 64, 4096 };
+
+/** Reports a fixed tempo, and records whether the callback that asks for it runs
+    with denormals flushed to zero (FTZ) and read as zero (DAZ). */
+class ProbingPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        const unsigned mode = _mm_getcsr();
+        flushed = flushed && (mode & 0x8000u) != 0 && (mode & 0x0040u) != 0;
+        ++calls;
+        PositionInfo info;
+        info.setBpm (100.0);
+        return info;
+    }
+
+    mutable bool flushed = true;
+    mutable int calls = 0;
+};
+
+juce::AudioProcessorParameter* parameterNamed (CQSP& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (64) == name)
+            return parameter;
+    return nullptr;
+}
+
+/** The demo instrument with every effect of the rack switched on. */
+std::unique_ptr<CQSP> pluginWithEverythingOn (double rate, int blockSize, juce::AudioPlayHead& head)
+{
+    auto plugin = std::make_unique<CQSP>();
+    plugin->setPlayHead (&head);
+    plugin->prepareToPlay (rate, blockSize);
+    plugin->loadInstrument (-1, juce::String::fromUTF8 (QSP_DEMO_INSTRUMENT), {}, false);
+    EXPECT_TRUE (waitForLoads (*plugin));
+    EXPECT_TRUE (plugin->lastLoadSucceeded);
+    for (const auto* name : { "Distortion Enable", "Delay Enable", "Chorus Enable", "Reverb Enable" })
+    {
+        auto* parameter = parameterNamed (*plugin, name);
+        EXPECT_NE (parameter, nullptr) << name;
+        if (parameter != nullptr)
+            parameter->setValue (1.0f);
+    }
+    plugin->instrument.params.convolutionOn = 1;
+    plugin->instrument.updateParameters();
+    return plugin;
+}
+
+/** The phrase, at fixed frames whatever the block size: notes across the keyboard,
+    the sustain pedal, the modulation wheel and the pitch bend. */
+struct PhraseEvent
+{
+    double second;
+    juce::MidiMessage message;
+};
+
+std::vector<PhraseEvent> phrase()
+{
+    return { { 0.00, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100) },
+             { 0.02, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 60) },
+             { 0.05, juce::MidiMessage::controllerEvent (1, 1, 90) },
+             { 0.08, juce::MidiMessage::pitchWheel (1, 12000) },
+             { 0.10, juce::MidiMessage::controllerEvent (1, 64, 127) },
+             { 0.12, juce::MidiMessage::noteOn (1, 84, (juce::uint8) 127) },
+             { 0.15, juce::MidiMessage::noteOff (1, 48) },
+             { 0.20, juce::MidiMessage::controllerEvent (1, 64, 0) },
+             { 0.22, juce::MidiMessage::noteOff (1, 64) },
+             { 0.25, juce::MidiMessage::noteOff (1, 84) } };
+}
+
+/** Renders the phrase and its tail in blocks; around (block index, callback) makes
+    each call of the audio callback. */
+template <typename Around>
+std::vector<float> renderPhrase (CQSP& plugin, double rate, int blockSize, double seconds, Around around)
+{
+    const auto total = (int) (rate * seconds);
+    const auto events = phrase();
+    std::vector<float> left;
+    left.reserve ((size_t) total);
+    juce::AudioBuffer<float> block (plugin.getTotalNumOutputChannels(), blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    for (int start = 0, index = 0; start < total; start += blockSize, ++index)
+    {
+        const int frames = std::min (blockSize, total - start);
+        block.setSize (block.getNumChannels(), frames, false, false, true);
+        midi.clear();
+        for (const auto& event : events)
+            if (const auto at = (int) (event.second * rate); at >= start && at < start + frames)
+                midi.addEvent (event.message, at - start);
+        around (index, [&] { plugin.processBlock (block, midi); });
+        left.insert (left.end(), block.getReadPointer (0), block.getReadPointer (0) + frames);
+    }
+    return left;
+}
+
+/** What the counter sees, so that a count of zero below means something. */
+TEST (AllocationCounter, CountsTheHeapCallsOfItsOwnThreadOnly)
+{
+    std::atomic<bool> go { false }, done { false };
+    std::thread other ([&]
+    {
+        while (! go)
+            std::this_thread::yield();
+        delete new int (1);
+        done = true;
+    });
+    {
+        const qsprt::AllocationCounter counted;
+        auto* number = new int (7);
+        void* block = std::malloc (100);
+        block = std::realloc (block, 200);
+        go = true;
+        while (! done)
+            std::this_thread::yield();
+        delete number;
+        std::free (block);
+        EXPECT_EQ (counted.allocations, 3);
+        EXPECT_EQ (counted.frees, 2);
+    }
+    other.join();
+}
+
+class AudioThreadAtRate : public ::testing::TestWithParam<double>
+{
+protected:
+    IsolatedSettings settings;
+};
+} // namespace
+
+TEST_P (AudioThreadAtRate, EveryBlockSizeRendersTheSamePhraseWithDenormalsFlushed)
+{
+    const double rate = GetParam();
+    std::vector<std::vector<float>> renders;
+    for (const int blockSize : blockSizes)
+    {
+        SCOPED_TRACE (blockSize);
+        ProbingPlayHead head;
+        auto plugin = pluginWithEverythingOn (rate, blockSize, head);
+        plugin->setNonRealtime (true); // streamed voices wait for their refills: renders repeat
+        renders.push_back (renderPhrase (*plugin, rate, blockSize, 0.6, [] (int, auto&& callback) { callback(); }));
+
+        EXPECT_GT (head.calls, 0);
+        EXPECT_TRUE (head.flushed);
+        int subnormal = 0;
+        for (const float value : renders.back())
+        {
+            ASSERT_TRUE (std::isfinite (value));
+            subnormal += std::fpclassify (value) == FP_SUBNORMAL ? 1 : 0;
+        }
+        EXPECT_EQ (subnormal, 0);
+    }
+
+    const auto& reference = renders.front();
+    double peak = 0.0;
+    for (const float value : reference)
+        peak = std::max (peak, (double) std::abs (value));
+    EXPECT_GT (peak, 0.01);
+    for (size_t r = 1; r < renders.size(); ++r)
+    {
+        ASSERT_EQ (renders[r].size(), reference.size()) << "blocks of " << blockSizes[r];
+        double largestDifference = 0.0;
+        for (size_t i = 0; i < reference.size(); ++i)
+            largestDifference = std::max (largestDifference, (double) std::abs (renders[r][i] - reference[i]));
+        EXPECT_LT (largestDifference, 1.0e-3 * peak) << "blocks of " << blockSizes[r];
+    }
+}
+
+TEST_P (AudioThreadAtRate, TheCallbackNeitherAllocatesNorFreesAfterWarmingUp)
+{
+    const double rate = GetParam();
+    for (const int blockSize : blockSizes)
+    {
+        SCOPED_TRACE (blockSize);
+        ProbingPlayHead head;
+        auto plugin = pluginWithEverythingOn (rate, blockSize, head);
+        auto* gain = parameterNamed (*plugin, "Gain");
+        auto* cutoff = parameterNamed (*plugin, "Filter Cutoff Frequency");
+        auto* groupTune = parameterNamed (*plugin, "Group 1 Tune");
+        ASSERT_TRUE (gain != nullptr && cutoff != nullptr && groupTune != nullptr);
+
+        // A first pass warms up what is made on first use; the second is counted,
+        // with host automation arriving on the audio thread, as VST 2.4 hosts send it.
+        renderPhrase (*plugin, rate, blockSize, 0.3, [] (int, auto&& callback) { callback(); });
+        int allocations = 0, frees = 0;
+        renderPhrase (*plugin, rate, blockSize, 0.3, [&] (int index, auto&& callback)
+        {
+            const qsprt::AllocationCounter counted;
+            if (index % 5 == 0)
+            {
+                gain->setValue ((float) (index % 10) / 10.0f);
+                cutoff->setValue ((float) (index % 7) / 7.0f);
+                groupTune->setValue ((float) (index % 3) / 3.0f);
+            }
+            callback();
+            allocations += counted.allocations;
+            frees += counted.frees;
+        });
+        EXPECT_EQ (allocations, 0);
+        EXPECT_EQ (frees, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, AudioThreadAtRate, ::testing::Values (22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0),
+                          [] (const auto& rate) { return std::to_string ((int) rate.param) + "Hz"; });

@@ -68,7 +68,7 @@ bool MVoice::start (MSample* s, int n, int velocity, int ch)
         const float transpose = s->group != nullptr ? relaxedLoad (s->group->params.transpose) : 0.0f;
         float semitones = (transpose * 100.0f + s->params.fineTuneCents) / 100.0f;
         if (s->params.fixedPitch == 0)
-            semitones += (float) (n - s->params.rootKey);
+            semitones += (float) n - (float) s->params.rootKey; // a stored root key may be any integer
         baseRatio = (double) MConversions::semitonesToRatio (semitones) * (double) rateRatio;
     }
 

@@ -115,7 +115,8 @@ inline void mix (const MMixTarget& target, int s, int outputBus, float l, float 
     target.channels[0][i] += left;
     if (target.numChannels > 1)
         target.channels[1][i] += right;
-    if (2 * outputBus > 1 && 2 * outputBus + 1 < target.numChannels)
+    // Compared as a bus number: a stored bus far out of range would overflow doubled.
+    if (outputBus >= 1 && outputBus < target.numChannels / 2)
     {
         target.channels[2 * outputBus][i] += left;
         target.channels[2 * outputBus + 1][i] += right;

@@ -2,6 +2,8 @@
 
 #include "FuzzCheck.h"
 
+#include "engine/MActiveSettings.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -69,10 +71,11 @@ MInstrument& instrumentFor (const PlayOptions& options)
     static MInstrument instrument;
 
     auto& p = instrument.params;
-    p.diskStreaming = p.diskStreamingSetting = options.streaming ? 1 : 0;
-    p.sixteenBit = p.sixteenBitSetting = options.sixteenBit ? 1 : 0;
-    p.streamBufferFrames = p.streamBufferFramesSetting = options.streamBufferFrames;
-    p.polyphony = p.polyphonySetting = 2;
+    p.diskStreamingSetting = options.streaming ? 1 : 0;
+    p.sixteenBitSetting = options.sixteenBit ? 1 : 0;
+    p.streamBufferFramesSetting = options.streamBufferFrames;
+    p.polyphonySetting = 2;
+    MActiveSettings::takeStoredSettings (p);
     p.interpolation = options.interpolation;
     instrument.waitForRefills = true;
     instrument.clear();
@@ -81,11 +84,6 @@ MInstrument& instrumentFor (const PlayOptions& options)
     instrument.updateParameters();
     instrument.applyPendingUpdates();
     return instrument;
-}
-
-std::unique_ptr<MSample> newSample (MInstrument& instrument)
-{
-    return std::make_unique<MSample> (instrument);
 }
 
 void playSample (MInstrument& instrument, std::unique_ptr<MSample> sample, const PlayOptions& options)

@@ -36,11 +36,9 @@ struct PlayOptions
     std::uint32_t recordOffset = 0;
 };
 
-/** The process's instrument, set up for the options with one empty active group. */
+/** The process's instrument, set up for the options (as stored settings, taken as
+    the instrument reader takes them) with one empty active group. */
 MInstrument& instrumentFor (const PlayOptions& options);
-
-/** A new sample of the instrument, not yet opened. */
-std::unique_ptr<MSample> newSample (MInstrument& instrument);
 
 /** Puts the options into the opened sample's block as the instrument reader would,
     finalizes it, adds it to the group, plays a note on it and renders; the output

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (opened)
     {
         auto& instrument = qspfuzz::instrumentFor (options);
-        auto sample = qspfuzz::newSample (instrument);
+        auto sample = std::make_unique<MSample> (instrument);
         QSP_FUZZ_CHECK (sample->open ({}, stream, options.recordOffset));
         qspfuzz::playSample (instrument, std::move (sample), options);
         instrument.clear(); // before the stream goes

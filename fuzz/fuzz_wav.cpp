@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     const auto options = qspfuzz::PlayOptions::fromTrailer (data, size);
     auto& instrument = qspfuzz::instrumentFor (options);
-    auto sample = qspfuzz::newSample (instrument);
+    auto sample = std::make_unique<MSample> (instrument);
     QSP_FUZZ_CHECK (sample->open (path, nullptr, 0));
     qspfuzz::playSample (instrument, std::move (sample), options);
     return 0;

@@ -16,7 +16,7 @@ qspfuzz::PlayOptions optionsFor (int variant, int frames)
     qspfuzz::PlayOptions options;
     options.streaming = (variant & 1) != 0;
     options.sixteenBit = (variant & 2) != 0;
-    options.streamBufferFrames = 16 + 24 * (variant % 5);
+    options.streamBufferFrames = 1024 + 512 * (variant % 5);
     options.loopMode = variant % 3;
     options.loopCrossfade = (variant / 3) % 4;
     options.endFrame = (std::uint64_t) frames - 1;

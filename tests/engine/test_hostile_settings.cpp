@@ -103,7 +103,9 @@ void sweep (const char* blockName, const std::function<Block& (qse::InstrumentEn
 
             MInstrument instrument;
             if (instrument.load (path))
+            {
                 EXPECT_TRUE (playsFinite (instrument));
+            }
         }
 }
 } // namespace

@@ -153,14 +153,42 @@ QSP_ALWAYS_INLINE void MDSVoice::interpolateStereo (float& left, float& right)
 }
 
 template <bool SixteenBit>
+MQuadSource MDSVoice::streamSource()
+{
+    // The same sources as the one-sample path reads without the general way.
+    MQuadSource source;
+    source.ring = &ringPosition;
+    source.firstFrame = segmentFirstFrame;
+    source.ringLimit = nextSegmentStart;
+    if (currentSample->channelCount != 2)
+        return source;
+    if (currentSegment < 0)
+    {
+        if (currentSample->sixteenBit == SixteenBit)
+        {
+            source.data = SixteenBit ? (const void*) currentSample->intData.data() : (const void*) currentSample->floatData.data();
+            source.available = currentSample->framesInMemory;
+        }
+    }
+    else if (currentSegment <= readyThrough && sixteenBitBuffers == SixteenBit)
+    {
+        source.data = SixteenBit ? (const void*) intBuffers[currentBuffer].data() : (const void*) floatBuffers[currentBuffer].data();
+        source.available = capacityFrames;
+    }
+    source.channels = 2;
+    return source;
+}
+
+template <bool SixteenBit>
 void MDSVoice::renderStreamSpan (const MFrameContext* frames, int count, const MMixTarget& target)
 {
+    const auto source = [this] { return streamSource<SixteenBit>(); };
     switch (interpolation)
     {
-        case 0: renderFrames ([this] (double, float& l, float& r) { interpolateStereo<0, SixteenBit> (l, r); }, frames, count, target); break;
-        case 1: renderFrames ([this] (double, float& l, float& r) { interpolateStereo<1, SixteenBit> (l, r); }, frames, count, target); break;
-        case 2: renderFrames ([this] (double, float& l, float& r) { interpolateStereo<2, SixteenBit> (l, r); }, frames, count, target); break;
-        default: renderFrames ([this] (double at, float& l, float& r) { MDSVoice::interpolate (at, l, r); }, frames, count, target); break;
+        case 0: renderRuns<0, SixteenBit, true> (source, [this] (double, float& l, float& r) { interpolateStereo<0, SixteenBit> (l, r); }, frames, count, target); break;
+        case 1: renderRuns<1, SixteenBit, true> (source, [this] (double, float& l, float& r) { interpolateStereo<1, SixteenBit> (l, r); }, frames, count, target); break;
+        case 2: renderRuns<2, SixteenBit, true> (source, [this] (double, float& l, float& r) { interpolateStereo<2, SixteenBit> (l, r); }, frames, count, target); break;
+        default: renderRuns<3, SixteenBit, true> (source, [this] (double at, float& l, float& r) { MDSVoice::interpolate (at, l, r); }, frames, count, target); break;
     }
 }
 

@@ -185,12 +185,14 @@ void MInstrument::renderSegments (int numSamples)
 
 void MInstrument::renderSpan (int first, int count)
 {
+    bool pitchSteady = true;
     for (int s = 0; s < count; ++s)
     {
         spanFrames[s] = stepSharedValues();
         spanMasterGain[s] = masterGain;
         spanPanLeft[s] = panLeft;
         spanPanRight[s] = panRight;
+        pitchSteady = pitchSteady && ! spanFrames[s].bendMoving && ! (spanFrames[s].lfoDepth > 0.0f);
     }
 
     MMixTarget target;
@@ -200,6 +202,7 @@ void MInstrument::renderSpan (int first, int count)
     target.masterGain = spanMasterGain;
     target.panLeft = spanPanLeft;
     target.panRight = spanPanRight;
+    target.pitchSteady = pitchSteady;
 
     for (auto* voice : voiceTable)
         if (voice->isActive())

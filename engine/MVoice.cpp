@@ -107,12 +107,12 @@ bool MVoice::start (MSample* s, int n, int velocity, int ch)
     return true;
 }
 
-void MVoice::updateIncrement (const MFrameContext& frame)
+double MVoice::incrementFor (const MFrameContext& frame) const
 {
     float ratio = frame.bendRatio * glideRatio;
     if (frame.lfoOnPitch)
         ratio *= MConversions::semitonesToRatio (frame.lfoOutput * frame.lfoDepth);
-    increment = std::min ((double) ((float) baseRatio * ratio), incrementLimit);
+    return std::min ((double) ((float) baseRatio * ratio), incrementLimit);
 }
 
 bool MVoice::renderFrame (const MFrameContext& frame, float& left, float& right)
@@ -195,14 +195,29 @@ QSP_ALWAYS_INLINE void MVoice::interpolateMemory (double framePosition, float& l
 }
 
 template <bool SixteenBit>
+MQuadSource MVoice::memorySource() const
+{
+    MQuadSource source;
+    const auto* s = currentSample;
+    if (s->sixteenBit == SixteenBit && (s->channelCount == 1 || s->channelCount == 2))
+    {
+        source.data = SixteenBit ? (const void*) s->intData.data() : (const void*) s->floatData.data();
+        source.channels = s->channelCount;
+        source.available = s->framesInMemory;
+    }
+    return source;
+}
+
+template <bool SixteenBit>
 void MVoice::renderMemorySpan (const MFrameContext* frames, int count, const MMixTarget& target)
 {
+    const auto source = [this] { return memorySource<SixteenBit>(); };
     switch (interpolation)
     {
-        case 0: renderFrames ([this] (double at, float& l, float& r) { interpolateMemory<0, SixteenBit> (at, l, r); }, frames, count, target); break;
-        case 1: renderFrames ([this] (double at, float& l, float& r) { interpolateMemory<1, SixteenBit> (at, l, r); }, frames, count, target); break;
-        case 2: renderFrames ([this] (double at, float& l, float& r) { interpolateMemory<2, SixteenBit> (at, l, r); }, frames, count, target); break;
-        default: renderFrames ([this] (double at, float& l, float& r) { interpolateMemory<3, SixteenBit> (at, l, r); }, frames, count, target); break;
+        case 0: renderRuns<0, SixteenBit, false> (source, [this] (double at, float& l, float& r) { interpolateMemory<0, SixteenBit> (at, l, r); }, frames, count, target); break;
+        case 1: renderRuns<1, SixteenBit, false> (source, [this] (double at, float& l, float& r) { interpolateMemory<1, SixteenBit> (at, l, r); }, frames, count, target); break;
+        case 2: renderRuns<2, SixteenBit, false> (source, [this] (double at, float& l, float& r) { interpolateMemory<2, SixteenBit> (at, l, r); }, frames, count, target); break;
+        default: renderRuns<3, SixteenBit, false> (source, [this] (double at, float& l, float& r) { interpolateMemory<3, SixteenBit> (at, l, r); }, frames, count, target); break;
     }
 }
 

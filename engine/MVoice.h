@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/MVoiceKernels.h"
+#include "engine/MVoiceQuads.h"
 
 #include <cstdint>
 
@@ -55,14 +56,25 @@ protected:
     /** One frame with the given interpolation: the whole per-sample voice step. */
     template <typename Interpolate>
     bool step (Interpolate&& interpolateAt, const MFrameContext& frame, float& left, float& right);
-    template <typename Interpolate>
-    void renderFrames (Interpolate&& interpolateAt, const MFrameContext* frames, int count, const MMixTarget& target);
+    /** Renders a run of output samples: four at a time where the source allows,
+        the one-sample step elsewhere. sourceNow() gives the data the voice reads
+        now; Ring: the voice reads at source.ring rather than at its position. */
+    template <int Kind, bool SixteenBit, bool Ring, typename Source, typename Interpolate>
+    void renderRuns (Source&& sourceNow, Interpolate&& interpolateAt, const MFrameContext* frames, int count,
+                     const MMixTarget& target);
+    /** Advances the voice over the next four samples when it can render them in one go. */
+    template <bool Ring>
+    bool planQuad (const MFrameContext* frames, bool pitchSteady, const MQuadSource& source, MQuad& quad);
     template <int Kind, bool SixteenBit>
     void interpolateMemory (double framePosition, float& left, float& right) const;
     template <bool SixteenBit>
     void renderMemorySpan (const MFrameContext* frames, int count, const MMixTarget& target);
 
-    void updateIncrement (const MFrameContext& frame);
+    void updateIncrement (const MFrameContext& frame) { increment = incrementFor (frame); }
+    double incrementFor (const MFrameContext& frame) const;
+    /** The sample data of the current sample, for the four-sample path. */
+    template <bool SixteenBit>
+    MQuadSource memorySource() const;
     float interpolateKernel (float x, float ym1, float y0, float y1, float y2) const;
     int outputBus() const;
 

@@ -33,6 +33,8 @@ struct MMixTarget
     const float* masterGain = nullptr;
     const float* panLeft = nullptr;
     const float* panRight = nullptr;
+    /** No frame of the run bends or runs the LFO: voices keep their increments. */
+    bool pitchSteady = false;
 };
 
 namespace MVoiceKernels
@@ -106,6 +108,13 @@ inline void frameAt (const void* data, int channels, int64_t frames, int64_t ind
     }
 }
 
+/** True when the group's output bus is an auxiliary pair of the target. Compared
+    as a bus number: a stored bus far out of range would overflow doubled. */
+inline bool routesToAux (const MMixTarget& target, int outputBus) noexcept
+{
+    return outputBus >= 1 && outputBus < target.numChannels / 2;
+}
+
 /** Adds one voice frame to the main pair and to its group's auxiliary pair. */
 inline void mix (const MMixTarget& target, int s, int outputBus, float l, float r) noexcept
 {
@@ -115,8 +124,7 @@ inline void mix (const MMixTarget& target, int s, int outputBus, float l, float 
     target.channels[0][i] += left;
     if (target.numChannels > 1)
         target.channels[1][i] += right;
-    // Compared as a bus number: a stored bus far out of range would overflow doubled.
-    if (outputBus >= 1 && outputBus < target.numChannels / 2)
+    if (routesToAux (target, outputBus))
     {
         target.channels[2 * outputBus][i] += left;
         target.channels[2 * outputBus + 1][i] += right;

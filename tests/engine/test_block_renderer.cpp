@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <ostream>
 
 using namespace qsptest;
 
@@ -32,7 +33,13 @@ struct Scene
     int blocks = 40;
     int blockSize = 512;
     int channels = 2;
+    int sampleChannels = 2;
 };
+
+void PrintTo (const Scene& scene, std::ostream* out)
+{
+    *out << scene.name;
+}
 
 std::vector<TimedEvent> chord (int block, std::initializer_list<int> notes, int velocity = 100, int spacing = 37)
 {
@@ -113,8 +120,8 @@ class BlockRenderer : public ::testing::TestWithParam<Scene>
 TEST_P (BlockRenderer, MatchesTheReferenceBitForBit)
 {
     TempFolder folder;
-    const auto wav = folder.write ("noise.wav", makeWav (WavSpec (16, 2, noise (2 * 70000, 9, 0.4f))));
     const auto& scene = GetParam();
+    const auto wav = folder.write ("noise.wav", makeWav (WavSpec (16, scene.sampleChannels, noise (scene.sampleChannels * 70000, 9, 0.4f))));
 
     const auto reference = renderScene (scene, wav, true);
     const auto fast = renderScene (scene, wav, false);
@@ -140,6 +147,10 @@ INSTANTIATE_TEST_SUITE_P (Scenes, BlockRenderer, ::testing::Values (
             chord (0, { 47, 59, 66, 71 }) },
     Scene { "HighInterpolationFloatData", { .sixteenBit = false }, [] (MInstrument& i, const std::string& w) { loopedSample (i, w); },
             chord (0, { 40, 52, 64, 76, 88 }) },
+    Scene { "MonoSamples", {}, [] (MInstrument& i, const std::string& w) { loopedSample (i, w); },
+            chord (0, { 48, 60, 67, 79 }) + std::vector<TimedEvent> { { 5, 40, 0xE0, 0, 100 } }, 20, 512, 2, 1 },
+    Scene { "MonoFloatData", { .sixteenBit = false }, [] (MInstrument& i, const std::string& w) { i.params.interpolation = 1; loopedSample (i, w); },
+            chord (0, { 43, 55, 62 }), 20, 512, 2, 1 },
     Scene { "MonoGlide", {}, [] (MInstrument& i, const std::string& w) { i.params.voiceMode = 1; i.params.glideTimeMs = 80.0f; loopedSample (i, w, 0, 1); },
             chord (0, { 48 }) + chord (8, { 60 }) + chord (16, { 55 }) + chord (17, { 43 }) },
     Scene { "LegatoGlide", {}, [] (MInstrument& i, const std::string& w) { i.params.voiceMode = 2; i.params.glideTimeMs = 120.0f; loopedSample (i, w, 0, 1); },
@@ -161,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P (Scenes, BlockRenderer, ::testing::Values (
             chord (0, { 60, 72 }) + std::vector<TimedEvent> { { 0, 200, 0x80, 60, 0 }, { 1, 0, 0x90, 67, 127 }, { 1, 1, 0x80, 67, 0 } } },
     Scene { "StreamedLoopsWithCrossfade", { .streaming = true, .streamBufferFrames = 2048 }, [] (MInstrument& i, const std::string& w) { loopedSample (i, w, 1); },
             chord (0, { 36, 48, 60, 72, 84 }) + chord (20, { 62, 69 }), 160 },
+    Scene { "StreamedFloatData", { .streaming = true, .sixteenBit = false, .streamBufferFrames = 1024 }, [] (MInstrument& i, const std::string& w) { loopedSample (i, w); },
+            chord (0, { 41, 53, 65, 77 }), 80 },
     Scene { "AuxBuses", {}, [] (MInstrument& i, const std::string& w)
             {
                 loopedSample (i, w);

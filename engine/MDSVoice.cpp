@@ -153,10 +153,10 @@ QSP_ALWAYS_INLINE void MDSVoice::interpolateStereo (float& left, float& right)
 }
 
 template <bool SixteenBit>
-MQuadSource MDSVoice::streamSource()
+MRunSource MDSVoice::streamSource()
 {
     // The same sources as the one-sample path reads without the general way.
-    MQuadSource source;
+    MRunSource source;
     source.ring = &ringPosition;
     source.firstFrame = segmentFirstFrame;
     source.ringLimit = nextSegmentStart;

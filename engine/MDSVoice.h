@@ -60,7 +60,7 @@ private:
     template <int Kind, bool SixteenBit>
     void interpolateStereo (float& left, float& right);
     template <bool SixteenBit>
-    MQuadSource streamSource();
+    MRunSource streamSource();
     template <bool SixteenBit>
     void renderStreamSpan (const MFrameContext* frames, int count, const MMixTarget& target);
     void readBufferFrame (int buffer, int64_t index, float& left, float& right) const;

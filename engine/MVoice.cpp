@@ -195,9 +195,9 @@ QSP_ALWAYS_INLINE void MVoice::interpolateMemory (double framePosition, float& l
 }
 
 template <bool SixteenBit>
-MQuadSource MVoice::memorySource() const
+MRunSource MVoice::memorySource() const
 {
-    MQuadSource source;
+    MRunSource source;
     const auto* s = currentSample;
     if (s->sixteenBit == SixteenBit && (s->channelCount == 1 || s->channelCount == 2))
     {

@@ -62,9 +62,19 @@ protected:
     template <int Kind, bool SixteenBit, bool Ring, typename Source, typename Interpolate>
     void renderRuns (Source&& sourceNow, Interpolate&& interpolateAt, const MFrameContext* frames, int count,
                      const MMixTarget& target);
-    /** Advances the voice over the next four samples when it can render them in one go. */
-    template <bool Ring>
-    bool planQuad (const MFrameContext* frames, bool pitchSteady, const MQuadSource& source, MQuad& quad);
+    /** What stays put while a voice renders runs of samples at once: its
+        sample's bounds, envelope rates and gain targets. */
+    struct RunCourse
+    {
+        bool usable = false, looping = false, pitchSteady = false, releaseDropsToZero = false;
+        double lowest = 0, highest = 0, loopStart = 0, loopEnd = 0, end = 0, stop = 0;
+        double targetLeft = 0, targetRight = 0;
+        float releaseRate = 0, attackRate = 0, decayRate = 0, sustain = 0;
+    };
+    RunCourse runCourse (const MRunSource& source, bool pitchSteady) const;
+    /** Advances the voice over the next N samples when it can render them in one go. */
+    template <int N, bool Ring>
+    bool planRun (const MFrameContext* frames, const RunCourse& course, const MRunSource& source, MRunPlan& plan);
     template <int Kind, bool SixteenBit>
     void interpolateMemory (double framePosition, float& left, float& right) const;
     template <bool SixteenBit>
@@ -74,7 +84,7 @@ protected:
     double incrementFor (const MFrameContext& frame) const;
     /** The sample data of the current sample, for the four-sample path. */
     template <bool SixteenBit>
-    MQuadSource memorySource() const;
+    MRunSource memorySource() const;
     float interpolateKernel (float x, float ym1, float y0, float y1, float y2) const;
     int outputBus() const;
 

@@ -43,7 +43,7 @@ namespace MVoiceKernels
     T is float, or Lanes to compute both channels of a frame at once with the very
     same operations per channel. */
 template <int Kind, typename T = float>
-inline T interpolate (T x, T ym1, T y0, T y1, T y2) noexcept
+QSP_ALWAYS_INLINE T interpolate (T x, T ym1, T y0, T y1, T y2) noexcept
 {
     if constexpr (Kind == 0)
     {

@@ -9,23 +9,24 @@
 
 #include <cstdint>
 
-/** Where four consecutive output samples of a voice read its sample data, with
-    the envelope and the gains each of them is multiplied by. */
-struct MQuad
+/** Where up to eight consecutive output samples of a voice read its sample data,
+    with the envelope and the gains each of them is multiplied by. */
+struct MRunPlan
 {
-    alignas (16) double at[4];    // the positions read, in frames of the data
-    alignas (16) int32_t index[4];
-    alignas (16) float fraction[4];
-    alignas (16) float envelope[4];
-    alignas (16) double leftGain[4];
-    alignas (16) double rightGain[4];
+    static constexpr int capacity = 8;
+    alignas (32) double at[capacity]; // the positions read, in frames of the data
+    alignas (32) int32_t index[capacity];
+    alignas (32) float fraction[capacity];
+    alignas (32) float envelope[capacity];
+    alignas (32) double leftGain[capacity];
+    alignas (32) double rightGain[capacity];
     /** Gains at their targets, which are single-precision values: the products
         with them are then the same in single precision. */
     bool gainsSettled = false;
 };
 
 /** The sample data a voice reads while its four-frame windows stay inside it. */
-struct MQuadSource
+struct MRunSource
 {
     const void* data = nullptr; // nullptr: render one sample at a time
     int channels = 0;
@@ -130,17 +131,18 @@ inline __m128 interpolate (__m128 x, const Window& w) noexcept
     return _mm_or_ps (_mm_and_ps (whole, w.y0), _mm_andnot_ps (whole, value));
 }
 
-/** Where the quad reads, from its positions: the whole frame counted from
-    firstFrame, and the fraction, as (int64_t) and (float) (at - whole) give them. */
-inline void locate (MQuad& quad, int64_t firstFrame) noexcept
+/** Where samples first to first + 3 of the plan read, from their positions: the
+    whole frame counted from firstFrame, and the fraction, as (int64_t) and
+    (float) (at - whole) give them. */
+inline void locate (MRunPlan& quad, int first, int64_t firstFrame) noexcept
 {
-    const __m128d low = _mm_load_pd (quad.at), high = _mm_load_pd (quad.at + 2);
+    const __m128d low = _mm_load_pd (quad.at + first), high = _mm_load_pd (quad.at + first + 2);
     const __m128i wholeLow = _mm_cvttpd_epi32 (low), wholeHigh = _mm_cvttpd_epi32 (high);
     const __m128 fractionLow = _mm_cvtpd_ps (_mm_sub_pd (low, _mm_cvtepi32_pd (wholeLow)));
     const __m128 fractionHigh = _mm_cvtpd_ps (_mm_sub_pd (high, _mm_cvtepi32_pd (wholeHigh)));
-    _mm_store_ps (quad.fraction, _mm_movelh_ps (fractionLow, fractionHigh));
+    _mm_store_ps (quad.fraction + first, _mm_movelh_ps (fractionLow, fractionHigh));
     const __m128i whole = _mm_unpacklo_epi64 (wholeLow, wholeHigh);
-    _mm_store_si128 (reinterpret_cast<__m128i*> (quad.index), _mm_sub_epi32 (whole, _mm_set1_epi32 ((int32_t) firstFrame)));
+    _mm_store_si128 (reinterpret_cast<__m128i*> (quad.index + first), _mm_sub_epi32 (whole, _mm_set1_epi32 ((int32_t) firstFrame)));
 }
 
 /** (float) (value * gain) for each lane, the product taken in double precision. */
@@ -156,10 +158,10 @@ inline void addTo (float* destination, __m128 value) noexcept
     _mm_storeu_ps (destination, _mm_add_ps (_mm_loadu_ps (destination), value));
 }
 
-/** Renders output samples s to s + 3 of a voice and adds them to the target as
-    MVoiceKernels::mix does. */
+/** Renders output samples s to s + 3 of a voice from the first four of the plan
+    and adds them to the target as MVoiceKernels::mix does. */
 template <int Kind, bool SixteenBit>
-inline void render (const MQuadSource& source, const MQuad& quad, const MMixTarget& target, int s, int outputBus) noexcept
+inline void render (const MRunSource& source, const MRunPlan& quad, const MMixTarget& target, int s, int outputBus) noexcept
 {
     const __m128 x = _mm_load_ps (quad.fraction);
     __m128 left, right;

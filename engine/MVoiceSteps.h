@@ -7,6 +7,7 @@
 #include "engine/MSample.h"
 #include "engine/MVoice.h"
 #include "engine/MVoiceQuads.h"
+#include "engine/MVoiceWide.h"
 
 #include <cmath>
 
@@ -100,50 +101,67 @@ inline int MVoice::outputBus() const
     return group != nullptr ? qsp::relaxedLoad (group->params.outputBus) : 0;
 }
 
-template <bool Ring>
-QSP_ALWAYS_INLINE bool MVoice::planQuad (const MFrameContext* frames, bool pitchSteady, const MQuadSource& source, MQuad& quad)
+inline MVoice::RunCourse MVoice::runCourse (const MRunSource& source, bool pitchSteady) const
 {
-    // The step of each of the four samples without its interpolation, on copies
-    // of the state: nothing is kept unless all four stay inside the data and none
-    // of them ends the voice, so the one-sample step can take over exactly.
     const auto* s = currentSample;
-    const double loopStart = s->loopStartPosition, loopEnd = s->loopEndPosition, end = s->endPosition;
-    const bool looping = s->params.loopMode == 2;
-    // Positions read lie in [lowest, highest): frames 1 to available - 3 of the data.
-    const double lowest = (double) (source.firstFrame + 1);
-    const double highest = (double) (source.firstFrame + source.available - 2);
-    if (source.firstFrame + source.available >= (int64_t) 0x7FFFFFF0)
-        return false;
+    RunCourse c;
+    // Positions read lie in [lowest, highest): frames 1 to available - 3 of the data,
+    // whole frames that fit 32 bits.
+    c.usable = source.data != nullptr && source.firstFrame + source.available < (int64_t) 0x7FFFFFF0;
+    c.lowest = (double) (source.firstFrame + 1);
+    c.highest = (double) (source.firstFrame + source.available - 2);
+    c.looping = s->params.loopMode == 2;
+    c.loopStart = s->loopStartPosition;
+    c.loopEnd = s->loopEndPosition;
+    c.end = s->endPosition;
+    c.stop = c.looping ? std::min (c.loopEnd, c.end) : c.end;
+    c.pitchSteady = pitchSteady;
+    c.releaseRate = (pending || killed) ? 0.02242f : s->releaseCoef;
+    c.releaseDropsToZero = s->releaseCoef == 0.0f;
+    c.attackRate = s->attackCoef;
+    c.decayRate = s->decayCoef;
+    c.sustain = s->sustainLevel;
+    c.targetLeft = (double) (s->volume * s->leftGain * velocityGain);
+    c.targetRight = (double) (s->volume * s->rightGain * velocityGain);
+    return c;
+}
+
+template <int N, bool Ring>
+QSP_ALWAYS_INLINE bool MVoice::planRun (const MFrameContext* frames, const RunCourse& c, const MRunSource& source, MRunPlan& plan)
+{
+    // The step of each of the N samples without its interpolation, on copies of
+    // the state: nothing is kept unless all N stay inside the data and none of
+    // them ends the voice, so the one-sample step can take over exactly.
+    static_assert (N % 4 == 0 && N <= MRunPlan::capacity);
     double p = position, ring = Ring ? *source.ring : 0.0, inc = increment;
 
     // A steady pitch that cannot reach the loop end, the end or the ring's limit
-    // within the quad: the positions only add up. The margin covers the rounding
-    // of four additions against one product.
-    const double reach = 4.0 * inc + 1.0;
-    const double stop = looping ? std::min (loopEnd, end) : end;
-    if (pitchSteady && p + reach < stop && (! Ring || ring + reach < source.ringLimit))
+    // within the run: the positions only add up. The margin covers the rounding
+    // of N additions against one product.
+    const double reach = N * inc + 1.0;
+    if (c.pitchSteady && p + reach < c.stop && (! Ring || ring + reach < source.ringLimit))
     {
         double at = Ring ? ring : p;
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < N; ++k)
         {
-            quad.at[k] = at;
+            plan.at[k] = at;
             at += inc;
             p = Ring ? p + inc : at;
         }
-        const auto inside = [=] (double frame) { return frame >= lowest && frame < highest; };
-        if (! (inside (quad.at[0]) && inside (quad.at[3]))) // the four run one way
+        const auto inside = [&c] (double frame) { return frame >= c.lowest && frame < c.highest; };
+        if (! (inside (plan.at[0]) && inside (plan.at[N - 1]))) // the positions run one way
             return false;
         if constexpr (Ring)
             ring = at;
     }
     else
     {
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < N; ++k)
         {
             const double at = Ring ? ring : p;
-            if (! (at >= lowest && at < highest))
+            if (! (at >= c.lowest && at < c.highest))
                 return false;
-            quad.at[k] = at;
+            plan.at[k] = at;
             if constexpr (Ring)
             {
                 ring += inc; // the ring moves before the pitch is updated
@@ -155,70 +173,61 @@ QSP_ALWAYS_INLINE bool MVoice::planQuad (const MFrameContext* frames, bool pitch
             if (frame.bendMoving || frame.lfoDepth > 0.0f)
                 inc = incrementFor (frame);
             double next = p + inc;
-            if (looping && next >= loopEnd)
-                next = loopStart + (next - loopEnd);
-            if (next >= end)
+            if (c.looping && next >= c.loopEnd)
+                next = c.loopStart + (next - c.loopEnd);
+            if (next >= c.end)
                 return false;
             p = next;
         }
     }
-    MVoiceQuads::locate (quad, source.firstFrame);
+    for (int first = 0; first < N; first += 4)
+        MVoiceQuads::locate (plan, first, source.firstFrame);
 
     float env = envelope;
     bool attack = attacking;
     if (releasing)
     {
-        const float rate = (pending || killed) ? 0.02242f : s->releaseCoef;
-        const bool dropsToZero = s->releaseCoef == 0.0f;
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < N; ++k)
         {
-            const float from = dropsToZero ? 0.0f : env;
-            env = from + (-0.5873016f - from) * rate;
+            const float from = c.releaseDropsToZero ? 0.0f : env;
+            env = from + (-0.5873016f - from) * c.releaseRate;
             if (env <= 0.0f)
                 return false;
-            quad.envelope[k] = env;
+            plan.envelope[k] = env;
         }
     }
     else
     {
-        const float attackRate = s->attackCoef, decayRate = s->decayCoef, sustain = s->sustainLevel;
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < N; ++k)
         {
             if (attack)
             {
-                env = env + (1.5873016f - env) * attackRate;
+                env = env + (1.5873016f - env) * c.attackRate;
                 if (env > 1.0f)
                 {
                     env = 1.0f;
                     attack = false;
                 }
             }
-            else if (decayRate != 0.0f)
+            else if (c.decayRate != 0.0f)
             {
-                env = env + (sustain - env) * decayRate;
+                env = env + (c.sustain - env) * c.decayRate;
             }
-            quad.envelope[k] = env;
+            plan.envelope[k] = env;
         }
     }
 
     double gl = leftGain, gr = rightGain;
-    const double targetLeft = (double) (s->volume * s->leftGain * velocityGain);
-    const double targetRight = (double) (s->volume * s->rightGain * velocityGain);
-    quad.gainsSettled = gl == targetLeft && gr == targetRight;
-    if (quad.gainsSettled)
+    plan.gainsSettled = gl == c.targetLeft && gr == c.targetRight;
+    for (int k = 0; k < N; ++k)
     {
-        quad.leftGain[0] = gl;
-        quad.rightGain[0] = gr;
-    }
-    else
-    {
-        for (int k = 0; k < 4; ++k)
+        if (! plan.gainsSettled)
         {
-            smoothGain (gl, targetLeft);
-            smoothGain (gr, targetRight);
-            quad.leftGain[k] = gl;
-            quad.rightGain[k] = gr;
+            smoothGain (gl, c.targetLeft);
+            smoothGain (gr, c.targetRight);
         }
+        plan.leftGain[k] = gl;
+        plan.rightGain[k] = gr;
     }
 
     position = p;
@@ -244,16 +253,19 @@ inline void MVoice::renderRuns (Source&& sourceNow, Interpolate&& interpolateAt,
         // inside one block of data; anything else takes the one-sample step.
         if (glideTimeMs <= 0.0f && s + 4 <= count)
         {
-            const MQuadSource source = sourceNow();
-            if (source.data != nullptr)
+            const MRunSource source = sourceNow();
+            const RunCourse course = runCourse (source, target.pitchSteady);
+            if (course.usable)
             {
                 const int bus = outputBus();
-                MQuad quad;
-                while (s + 4 <= count && planQuad<Ring> (frames + s, target.pitchSteady, source, quad))
-                {
-                    MVoiceQuads::render<Kind, SixteenBit> (source, quad, target, s, bus);
-                    s += 4;
-                }
+                MRunPlan plan;
+ #if QSP_HAS_WIDE
+                if (MVoiceWide::available())
+                    for (; s + 8 <= count && planRun<8, Ring> (frames + s, course, source, plan); s += 8)
+                        MVoiceWide::render<Kind, SixteenBit> (source, plan, target, s, bus);
+ #endif
+                for (; s + 4 <= count && planRun<4, Ring> (frames + s, course, source, plan); s += 4)
+                    MVoiceQuads::render<Kind, SixteenBit> (source, plan, target, s, bus);
                 if (s >= count)
                     break;
             }

@@ -121,7 +121,7 @@ TEST_P (BlockRenderer, MatchesTheReferenceBitForBit)
 {
     TempFolder folder;
     const auto& scene = GetParam();
-    const auto wav = folder.write ("noise.wav", makeWav (WavSpec (16, scene.sampleChannels, noise (scene.sampleChannels * 70000, 9, 0.4f))));
+    const auto wav = folder.write ("noise.wav", makeWav (WavSpec (16, scene.sampleChannels, noise ((size_t) scene.sampleChannels * 70000, 9, 0.4f))));
 
     const auto reference = renderScene (scene, wav, true);
     const auto fast = renderScene (scene, wav, false);

@@ -114,6 +114,9 @@ public:
     /** Selects the literal per-sample renderer instead of the block renderer (both
         give identical output; the per-sample one is the reference for tests). */
     std::atomic<bool> referenceRenderer { false };
+    /** The block renderer takes eight samples at once where the processor has
+        256-bit vectors; off, it keeps to four (as on processors without them). */
+    std::atomic<bool> wideVectors { true };
 
     /** The engine's millisecond clock: the system's while playing live; while
         rendering offline it follows the rendered samples, so renders repeat. */

@@ -8,6 +8,7 @@
 // every output sample sums the same values in the same order. The rack runs over
 // the main pair in both, once per run between two points where it is configured.
 #include "engine/MInstrument.h"
+#include "engine/MVoiceWide.h"
 
 #include "engine/MRelaxed.h"
 #include "engine/MSample.h"
@@ -203,6 +204,7 @@ void MInstrument::renderSpan (int first, int count)
     target.panLeft = spanPanLeft;
     target.panRight = spanPanRight;
     target.pitchSteady = pitchSteady;
+    target.wide = wideVectors.load (std::memory_order_relaxed) && MVoiceWide::available();
 
     for (auto* voice : voiceTable)
         if (voice->isActive())

@@ -35,6 +35,8 @@ struct MMixTarget
     const float* panRight = nullptr;
     /** No frame of the run bends or runs the LFO: voices keep their increments. */
     bool pitchSteady = false;
+    /** Voices may render eight samples at once (MVoiceWide). */
+    bool wide = false;
 };
 
 namespace MVoiceKernels

@@ -260,7 +260,7 @@ inline void MVoice::renderRuns (Source&& sourceNow, Interpolate&& interpolateAt,
                 const int bus = outputBus();
                 MRunPlan plan;
  #if QSP_HAS_WIDE
-                if (MVoiceWide::available())
+                if (target.wide)
                     for (; s + 8 <= count && planRun<8, Ring> (frames + s, course, source, plan); s += 8)
                         MVoiceWide::render<Kind, SixteenBit> (source, plan, target, s, bus);
  #endif

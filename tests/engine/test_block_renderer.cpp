@@ -1,5 +1,6 @@
 // The block renderer against the per-sample reference: every scene must give the
-// same output bit for bit.
+// same output bit for bit, with four samples per vector and with the widest
+// vectors this processor has.
 #include "support/EngineFixture.h"
 #include "support/QspTestSignals.h"
 #include "support/TempFolder.h"
@@ -83,7 +84,14 @@ void loopedSample (MInstrument& instrument, const std::string& wav, int crossfad
     }
 }
 
-std::vector<std::vector<float>> renderScene (const Scene& scene, const std::string& wav, bool reference)
+enum class Renderer
+{
+    reference,
+    fourLanes,
+    widest
+};
+
+std::vector<std::vector<float>> renderScene (const Scene& scene, const std::string& wav, Renderer renderer)
 {
     MInstrument instrument;
     setUp (instrument, scene.setup);
@@ -92,7 +100,8 @@ std::vector<std::vector<float>> renderScene (const Scene& scene, const std::stri
     instrument.updateParameters();
     for (int g = 0; g < instrument.groupCount(); ++g)
         instrument.groupAt (g)->updateSamples();
-    instrument.referenceRenderer = reference;
+    instrument.referenceRenderer = renderer == Renderer::reference;
+    instrument.wideVectors = renderer == Renderer::widest;
 
     std::vector<std::vector<float>> out ((size_t) scene.channels);
     std::vector<std::vector<float>> block ((size_t) scene.channels, std::vector<float> ((size_t) scene.blockSize));
@@ -123,20 +132,24 @@ TEST_P (BlockRenderer, MatchesTheReferenceBitForBit)
     const auto& scene = GetParam();
     const auto wav = folder.write ("noise.wav", makeWav (WavSpec (16, scene.sampleChannels, noise ((size_t) scene.sampleChannels * 70000, 9, 0.4f))));
 
-    const auto reference = renderScene (scene, wav, true);
-    const auto fast = renderScene (scene, wav, false);
-
-    double energy = 0.0;
-    for (size_t c = 0; c < reference.size(); ++c)
+    const auto reference = renderScene (scene, wav, Renderer::reference);
+    for (const auto renderer : { Renderer::fourLanes, Renderer::widest })
     {
-        ASSERT_EQ (reference[c].size(), fast[c].size());
-        for (size_t i = 0; i < reference[c].size(); ++i)
+        SCOPED_TRACE (renderer == Renderer::fourLanes ? "four lanes" : "widest vectors");
+        const auto fast = renderScene (scene, wav, renderer);
+        for (size_t c = 0; c < reference.size(); ++c)
         {
-            ASSERT_EQ (std::memcmp (&reference[c][i], &fast[c][i], sizeof (float)), 0)
-                << "channel " << c << " sample " << i << ": " << reference[c][i] << " against " << fast[c][i];
-            energy += (double) reference[c][i] * reference[c][i];
+            ASSERT_EQ (reference[c].size(), fast[c].size());
+            for (size_t i = 0; i < reference[c].size(); ++i)
+                ASSERT_EQ (std::memcmp (&reference[c][i], &fast[c][i], sizeof (float)), 0)
+                    << "channel " << c << " sample " << i << ": " << reference[c][i] << " against " << fast[c][i];
         }
     }
+
+    double energy = 0.0;
+    for (const auto& channel : reference)
+        for (const float value : channel)
+            energy += (double) value * value;
     EXPECT_GT (energy, 1.0) << "the scene should make sound";
 }
 

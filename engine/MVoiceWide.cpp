@@ -1,24 +1,13 @@
+// This unit is compiled for AVX2 (engine/CMakeLists.txt) and is only called
+// after MVoiceWide::available(). Of the shared headers' inline functions it uses
+// none but the interpolation template, on a type of its own: no AVX2 copy of a
+// function other units call is made here.
 #include "engine/MVoiceWide.h"
 
-#include "engine/MLanes.h"
-#include "engine/MVoiceKernels.h"
-
 #if QSP_HAS_WIDE
+ #include "engine/MVoiceQuads.h"
+
  #include <immintrin.h>
-#endif
-
-#if QSP_HAS_WIDE
-bool MVoiceWide::available() noexcept
-{
-    static const bool avx2 = __builtin_cpu_supports ("avx2") != 0;
-    return avx2;
-}
-
-// Everything below is compiled for AVX2, and only called after available().
-// The shared headers above keep the baseline instruction set: their inline
-// functions may be emitted here and must run on any processor.
- #pragma GCC push_options
- #pragma GCC target("avx2")
 
 namespace
 {
@@ -221,10 +210,4 @@ QSP_WIDE_RENDER (2)
 QSP_WIDE_RENDER (3)
  #undef QSP_WIDE_RENDER
 
- #pragma GCC pop_options
-#else
-bool MVoiceWide::available() noexcept
-{
-    return false;
-}
 #endif

@@ -3,14 +3,17 @@
 // with twice the lanes per instruction.
 #pragma once
 
-#include "engine/MVoiceQuads.h"
-
-// GCC's target pragmas compile the path; elsewhere voices stay with quads.
-#if QSP_HAS_LANES && defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+// Built where GCC or Clang compile for x86-64; elsewhere voices stay with quads.
+#if defined(__GNUC__) && defined(__x86_64__)
  #define QSP_HAS_WIDE 1
 #else
  #define QSP_HAS_WIDE 0
 #endif
+
+// Declared only: the unit that renders includes their headers for AVX2 itself.
+struct MMixTarget;
+struct MRunPlan;
+struct MRunSource;
 
 namespace MVoiceWide
 {

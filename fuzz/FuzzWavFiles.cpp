@@ -21,12 +21,12 @@ const std::string& writeSampleWavs()
         WavSpec looped (16, 2, sineSamples (3000, 2, 0.01));
         looped.unityNote = 60;
         looped.loops = { { 1000, 2999 } };
-        const std::vector<WavSpec> specs { looped, WavSpec (24, 1, sineSamples (700, 1, 0.02), 22050),
+        const std::vector<WavSpec> formats { looped, WavSpec (24, 1, sineSamples (700, 1, 0.02), 22050),
                                            WavSpec (8, 2, sineSamples (150, 2, 0.05), 96000) };
         std::filesystem::create_directories (scratchFolder() + "/wav");
-        for (std::size_t i = 0; i < specs.size(); ++i)
+        for (std::size_t i = 0; i < formats.size(); ++i)
         {
-            const auto bytes = makeWav (specs[i]);
+            const auto bytes = makeWav (formats[i]);
             writeInput (sampleWavNames()[i], bytes.data(), bytes.size());
         }
         return true;

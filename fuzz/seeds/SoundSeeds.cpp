@@ -43,19 +43,19 @@ void writeSoundSeeds (SeedWriter& writer)
         for (const int channels : { 1, 2 })
         {
             const int frames = 64 + 40 * variant;
-            WavSpec spec (bits, channels, sineSamples (frames, channels, 0.03));
+            WavSpec format (bits, channels, sineSamples (frames, channels, 0.03));
             if (variant % 2 == 0)
             {
-                spec.unityNote = 60;
-                spec.loops = { { (std::uint32_t) frames / 4, (std::uint32_t) frames - 1 }, { 1, 2 } };
+                format.unityNote = 60;
+                format.loops = { { (std::uint32_t) frames / 4, (std::uint32_t) frames - 1 }, { 1, 2 } };
             }
             if (variant % 3 == 0)
-                spec.extraChunks.push_back ({ "inst", Bytes (7, 0x3c) });
+                format.extraChunks.push_back ({ "inst", Bytes (7, 0x3c) });
             if (variant % 4 == 1)
-                spec.extraChunks.push_back ({ "cue ", Bytes (28, 0) });
+                format.extraChunks.push_back ({ "cue ", Bytes (28, 0) });
 
             const auto name = std::to_string (bits) + "bit-" + std::to_string (channels) + "ch";
-            writer.write ("wav", name + ".wav", withTrailer (makeWav (spec), optionsFor (variant, frames)));
+            writer.write ("wav", name + ".wav", withTrailer (makeWav (format), optionsFor (variant, frames)));
             ++variant;
         }
 

@@ -178,7 +178,7 @@ protected:
 TEST_F (Vst2Library, SeesNinetyThreeParametersWithTheirNamesLabelsAndRanges)
 {
     ASSERT_EQ (host->get()->numParams, 93);
-    const ParameterSpec specs[] = {
+    const ParameterSpec expectedParameters[] = {
         { 0, "Gain", "dB", -60.0f, 6.0f },
         { 2, "Glide Time", "s", 0.0f, 1.0f },
         { 3, "Filter Cutoff Frequency", "", 0.0f, 1.0f },
@@ -190,12 +190,12 @@ TEST_F (Vst2Library, SeesNinetyThreeParametersWithTheirNamesLabelsAndRanges)
         { 25, "Group 1 Tune", "semitone", -12.0f, 12.0f },
         { 92, "Group 10 Release", "", 0.0f, 2.0f },
     };
-    for (const auto& spec : specs)
+    for (const auto& expected : expectedParameters)
     {
-        EXPECT_EQ (host->stringOf (effGetParamName, spec.index), spec.name);
-        EXPECT_EQ (host->stringOf (effGetParamLabel, spec.index), spec.label);
-        EXPECT_NEAR (std::stof (display (*host, spec.index, 0.0f)), spec.atZero, 1.0e-4f) << spec.name;
-        EXPECT_NEAR (std::stof (display (*host, spec.index, 1.0f)), spec.atOne, 1.0e-4f) << spec.name;
+        EXPECT_EQ (host->stringOf (effGetParamName, expected.index), expected.name);
+        EXPECT_EQ (host->stringOf (effGetParamLabel, expected.index), expected.label);
+        EXPECT_NEAR (std::stof (display (*host, expected.index, 0.0f)), expected.atZero, 1.0e-4f) << expected.name;
+        EXPECT_NEAR (std::stof (display (*host, expected.index, 1.0f)), expected.atOne, 1.0e-4f) << expected.name;
     }
     // The skew of 0.2: half way is 1/32 of the range.
     EXPECT_NEAR (std::stof (display (*host, 3, 0.5f)), 0.03125f, 1.0e-5f);

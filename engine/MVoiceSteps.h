@@ -196,6 +196,11 @@ QSP_ALWAYS_INLINE bool MVoice::planRun (const MFrameContext* frames, const RunCo
             plan.envelope[k] = env;
         }
     }
+    else if (! attack && c.decayRate == 0.0f)
+    {
+        for (int k = 0; k < N; ++k) // holding its level
+            plan.envelope[k] = env;
+    }
     else
     {
         for (int k = 0; k < N; ++k)
@@ -219,15 +224,20 @@ QSP_ALWAYS_INLINE bool MVoice::planRun (const MFrameContext* frames, const RunCo
 
     double gl = leftGain, gr = rightGain;
     plan.gainsSettled = gl == c.targetLeft && gr == c.targetRight;
-    for (int k = 0; k < N; ++k)
+    if (plan.gainsSettled)
     {
-        if (! plan.gainsSettled)
+        plan.leftGain[0] = gl; // the renderers read only these
+        plan.rightGain[0] = gr;
+    }
+    else
+    {
+        for (int k = 0; k < N; ++k)
         {
             smoothGain (gl, c.targetLeft);
             smoothGain (gr, c.targetRight);
+            plan.leftGain[k] = gl;
+            plan.rightGain[k] = gr;
         }
-        plan.leftGain[k] = gl;
-        plan.rightGain[k] = gr;
     }
 
     position = p;

@@ -259,7 +259,7 @@ inline void MVoice::renderRuns (Source&& sourceNow, Interpolate&& interpolateAt,
     while (s < count && active)
     {
 #if QSP_HAS_LANES
-        // Four samples at a time while the voice keeps its pitch course and reads
+        // Eight or four samples at a time while the voice has no glide and reads
         // inside one block of data; anything else takes the one-sample step.
         if (glideTimeMs <= 0.0f && s + 4 <= count)
         {

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <ostream>
 #include <random>
 #include <thread>
 
@@ -236,6 +237,11 @@ struct DeletionCase
     bool askForASample;
     int waitBeforeDeletingMs;
 };
+
+void PrintTo (const DeletionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class StressDeletion : public Stress, public ::testing::WithParamInterface<DeletionCase>
 {

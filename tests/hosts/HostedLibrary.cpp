@@ -5,36 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 namespace qsptest
 {
-namespace
+HostedLibrary::HostedLibrary() : folder (home.pathOf ("library"))
 {
-std::optional<std::string> environment (const char* name)
-{
-    if (const char* value = std::getenv (name))
-        return std::string (value);
-    return std::nullopt;
-}
-
-void restore (const char* name, const std::optional<std::string>& value)
-{
-    if (value.has_value())
-        setenv (name, value->c_str(), 1);
-    else
-        unsetenv (name);
-}
-} // namespace
-
-HostedLibrary::HostedLibrary()
-    : folder (home.pathOf ("library")), previousHome (environment ("HOME")), previousConfig (environment ("XDG_CONFIG_HOME"))
-{
-    setenv ("HOME", utf8Path (home.path()).c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", utf8Path (home.path() / ".config").c_str(), 1);
-
     const auto settings = home.path() / ".config" / "Quillon Sampler Player";
     std::filesystem::create_directories (settings);
     std::filesystem::create_directories (std::filesystem::u8path (folder));
@@ -42,12 +19,6 @@ HostedLibrary::HostedLibrary()
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
         << "  <VALUE name=\"Orvane Studio-VST:KELDA-TRACE-V.01.instruments\" val=\"" << folder << "\"/>\n"
         << "</PROPERTIES>\n";
-}
-
-HostedLibrary::~HostedLibrary()
-{
-    restore ("HOME", previousHome);
-    restore ("XDG_CONFIG_HOME", previousConfig);
 }
 
 std::string HostedLibrary::addInstrument (const std::string& fileName, const std::string& name, float amplitude, int groups)

@@ -2,9 +2,8 @@
 // file names a library folder, and instruments that sound a sine, written into it.
 #pragma once
 
-#include "support/TempFolder.h"
+#include "support/HomeFolder.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,21 +12,17 @@ namespace qsptest
 class HostedLibrary
 {
 public:
-    /** Points HOME and XDG_CONFIG_HOME at a new folder (until destroyed) whose
+    /** A new home folder (HOME and XDG_CONFIG_HOME until destroyed) whose
         settings file names the library folder. */
     HostedLibrary();
-    ~HostedLibrary();
 
     /** Writes an instrument whose groups each play a one-second sine of the given
         peak (four cycles per 512 frames) on every key into the library; its groups
         are switched manually and all active. */
     std::string addInstrument (const std::string& fileName, const std::string& name, float amplitude, int groups = 1);
 
-    TempFolder home;
+    HomeFolder home;
     std::string folder;
-
-private:
-    std::optional<std::string> previousHome, previousConfig;
 };
 
 /** The root mean square of the samples. */

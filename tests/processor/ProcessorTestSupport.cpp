@@ -2,7 +2,6 @@
 
 #include "processor/CSettingsFile.h"
 
-#include <cstdlib>
 
 namespace juce
 {
@@ -13,37 +12,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace qsptest
 {
-namespace
-{
-std::optional<std::string> environment (const char* name)
-{
-    if (const char* value = std::getenv (name))
-        return std::string (value);
-    return std::nullopt;
-}
-
-void restore (const char* name, const std::optional<std::string>& value)
-{
-    if (value.has_value())
-        setenv (name, value->c_str(), 1);
-    else
-        unsetenv (name);
-}
-} // namespace
-
-IsolatedSettings::IsolatedSettings()
-    : previousHome (environment ("HOME")), previousConfig (environment ("XDG_CONFIG_HOME"))
-{
-    setenv ("HOME", utf8Path (home.path()).c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", utf8Path (home.path() / ".config").c_str(), 1);
-}
-
-IsolatedSettings::~IsolatedSettings()
-{
-    restore ("HOME", previousHome);
-    restore ("XDG_CONFIG_HOME", previousConfig);
-}
-
 void IsolatedSettings::store (const juce::String& key, const juce::String& value) const
 {
     auto settings = CSettingsFile::open();

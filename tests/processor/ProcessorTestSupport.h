@@ -5,6 +5,7 @@
 
 #include "processor/CQSP.h"
 #include "support/QseFixture.h"
+#include "support/HomeFolder.h"
 #include "support/TempFolder.h"
 
 #include <deque>
@@ -19,18 +20,12 @@ namespace qsptest
 class IsolatedSettings
 {
 public:
-    IsolatedSettings();
-    ~IsolatedSettings();
-
     /** Stores a value in the settings file the next plug-in will open. */
     void store (const juce::String& key, const juce::String& value) const;
     /** A value of the settings file as it is on disk now. */
     juce::String stored (const juce::String& key) const;
 
-    TempFolder home;
-
-private:
-    std::optional<std::string> previousHome, previousConfig;
+    HomeFolder home;
 };
 
 /** Message boxes and choosers answered by the test. A folder question is answered

@@ -59,8 +59,8 @@ void CPlayerGUI::loadLayout()
         backgroundPicture = CPictures::background();
     }
 
-    juce::XmlDocument document (
-        CLayoutText::withoutInnerProcessingInstructions (CInstrumentText::fromBytes (instrument->layoutXml)));
+    juce::XmlDocument document (CLayoutText::withStrayAmpersandsEscaped (
+        CLayoutText::withoutInnerProcessingInstructions (CInstrumentText::fromBytes (instrument->layoutXml))));
     const auto root = document.getDocumentElement();
     if (root == nullptr)
     {

@@ -290,6 +290,31 @@ TEST_F (Panel, ProcessingInstructionsInsideTheDocumentAreIgnored)
     EXPECT_FALSE (dialogs.messages.empty());
 }
 
+TEST_F (Panel, AnAmpersandThatBeginsNoCompleteReferenceIsTheCharacterItself)
+{
+    // Found by fuzzing: a text ending in a reference without its ";" made JUCE's
+    // parser read past the text's end.
+    const std::pair<const char*, const char*> labels[] = {
+        { "<player><label 8=\"A &amp; B &#x263A; &#65;\"/></player>", "A & B \xe2\x98\xba A" },
+        { "<player><label 8=\"R&D &#x; &#12a; &copy;\"/></player>", "R&D &#x; &#12a; &copy;" },
+        { "<player><!-- & --><label 8=\"&lt;&gt;\"><![CDATA[&]]></label></player>", "<>" },
+    };
+    for (const auto& [layout, text] : labels)
+    {
+        build (layout);
+        EXPECT_TRUE (dialogs.messages.empty()) << layout;
+        ASSERT_EQ (panel.labels.size(), 1) << layout;
+        EXPECT_EQ (panel.labels[0]->getText(), juce::String (juce::CharPointer_UTF8 (text))) << layout;
+    }
+
+    for (const char* unfinished : { "<player><label 8=\"&#x263", "<player>text &#x263", "<player>&#1" })
+    {
+        dialogs.messages.clear();
+        build (unfinished);
+        EXPECT_EQ (dialogs.messages.size(), 1u) << unfinished; // a format error, nothing read out of bounds
+    }
+}
+
 TEST_F (Panel, ALayoutThatIsNotUtf8IsReadAsWindows1252)
 {
     // Found by fuzzing: bytes that are not UTF-8 made the parser read past the text's end.

@@ -277,7 +277,10 @@ void MDSVoice::serviceRefills()
     const auto fillBuffer = [this] (int buffer)
     {
         void* target = sixteenBitBuffers ? (void*) intBuffers[buffer].data() : (void*) floatBuffers[buffer].data();
-        nextFrame = servedSample->fillFrames (nextFrame, target, (uint64_t) capacityFrames);
+        const auto fill = servedSample->fillFrames (nextFrame, target, (uint64_t) capacityFrames);
+        nextFrame = fill.next;
+        if (! fill.complete)
+            instrument.streamReadFailures.fetch_add (1, std::memory_order_relaxed);
         ++completedFills;
         completed.store (pack (servedGeneration, completedFills), std::memory_order_release);
     };

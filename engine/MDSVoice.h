@@ -10,7 +10,9 @@
 //    thread serves them in order, each into the buffer the voice has just left;
 //  - after each fill the streaming thread publishes how many fills of the session
 //    are complete; the audio thread reads a buffer only after that count shows
-//    its fill, and counts a deadline miss otherwise.
+//    its fill, and counts a deadline miss otherwise;
+//  - a fill that the sample's file cannot serve (gone, moved, replaced, no longer
+//    readable) leaves its buffer silent and is counted by the instrument.
 // The voice mutex is taken only by the streaming thread (for a refill) and by the
 // owner thread in stopNow(), so once stopNow() returns no refill can touch the
 // voice's sample: that is what keeps refills away from samples being destroyed.

@@ -175,6 +175,11 @@ public:
     /** Offline rendering: a streaming voice waits for its refill instead of
         missing it, so renders repeat exactly. */
     std::atomic<bool> waitForRefills { false };
+    /** Refills that could not read their frames (the file gone, moved, replaced or
+        no longer readable): each left its buffer silent. Counted by the streaming
+        thread over the instrument's life; read from any thread. */
+    std::atomic<uint64_t> streamReadFailures { 0 };
+    uint64_t failedStreamReads() const { return streamReadFailures.load (std::memory_order_relaxed); }
     std::atomic<bool> offline { false };
     double offlineClockMs = 0.0;
     std::atomic<uint64_t> offlineFrames { 0 };

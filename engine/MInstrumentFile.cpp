@@ -10,6 +10,7 @@
 #include "engine/MRelaxed.h"
 #include "engine/MSample.h"
 #include "engine/MSamplePath.h"
+#include "platform/QspRegularFiles.h"
 
 #include <unordered_map>
 
@@ -19,7 +20,7 @@ namespace
 {
 std::shared_ptr<std::FILE> openForReading (const std::string& path)
 {
-    std::FILE* file = qsp::openFileUtf8 (path, "rb");
+    std::FILE* file = qsp::openRegularFile (path);
     if (file == nullptr)
         return {};
     return std::shared_ptr<std::FILE> (file, [] (std::FILE* f) { std::fclose (f); });

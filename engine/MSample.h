@@ -39,8 +39,13 @@ public:
         frame that follows. Streaming or loading thread. */
     uint64_t fill (uint64_t p, void* buffer);
 
+    struct Fill
+    {
+        uint64_t next;  // the frame that follows
+        bool complete;  // false: the sound could not give its frames; the buffer is silent
+    };
     /** As fill, for an explicit number of frames. */
-    uint64_t fillFrames (uint64_t p, void* buffer, uint64_t frames);
+    Fill fillFrames (uint64_t p, void* buffer, uint64_t frames);
 
     /** Recomputes envelope coefficients, sustain level, volume and pan gains from the
         sample's and its group's blocks at the instrument's sample rate. */
@@ -108,5 +113,8 @@ public:
 
 private:
     uint64_t readInto (void* buffer, uint64_t offset, uint64_t count);
+    /** Reads count frames from frame into buffer at offset; returns the frames the
+        sound holds there, and clears complete when fewer arrived. */
+    uint64_t readAt (void* buffer, uint64_t offset, uint64_t frame, uint64_t count, bool& complete);
     void crossfade (void* buffer, uint64_t offset, uint64_t count, uint64_t crossfadeFrames);
 };

@@ -170,13 +170,13 @@ void MSample::preload()
     {
         floatData.clear();
         intData.assign (values, 0);
-        preloadNextFrame = fillFrames (params.startFrame, intData.data(), held);
+        preloadNextFrame = fillFrames (params.startFrame, intData.data(), held).next;
     }
     else
     {
         intData.clear();
         floatData.assign (values, 0.0f);
-        preloadNextFrame = fillFrames (params.startFrame, floatData.data(), held);
+        preloadNextFrame = fillFrames (params.startFrame, floatData.data(), held).next;
     }
     framesInMemory = (int64_t) held;
     sound->close();
@@ -184,7 +184,7 @@ void MSample::preload()
 
 uint64_t MSample::fill (uint64_t p, void* buffer)
 {
-    return fillFrames (p, buffer, (uint64_t) std::max (1, streamFrames));
+    return fillFrames (p, buffer, (uint64_t) std::max (1, streamFrames)).next;
 }
 
 uint64_t MSample::readInto (void* buffer, uint64_t offset, uint64_t count)
@@ -207,6 +207,16 @@ uint64_t MSample::readInto (void* buffer, uint64_t offset, uint64_t count)
         std::fill (out + (size_t) got * (size_t) channelCount, out + (size_t) count * (size_t) channelCount, 0.0f);
     }
     return (uint64_t) got;
+}
+
+uint64_t MSample::readAt (void* buffer, uint64_t offset, uint64_t frame, uint64_t count, bool& complete)
+{
+    const uint64_t total = (uint64_t) std::max<int64_t> (0, sound->getNumFrames());
+    const uint64_t held = frame < total ? std::min (count, total - frame) : 0;
+    sound->seekToFrame ((int64_t) frame);
+    if (readInto (buffer, offset, count) < held)
+        complete = false;
+    return held;
 }
 
 void MSample::crossfade (void* buffer, uint64_t offset, uint64_t count, uint64_t crossfadeFrames)
@@ -239,67 +249,73 @@ void MSample::crossfade (void* buffer, uint64_t offset, uint64_t count, uint64_t
     }
 }
 
-uint64_t MSample::fillFrames (uint64_t p, void* buffer, uint64_t frames)
+MSample::Fill MSample::fillFrames (uint64_t p, void* buffer, uint64_t frames)
 {
+    // A file that no longer opens as this sound (gone, moved, replaced, no longer
+    // readable), or that delivers fewer frames than it held, fills nothing: the
+    // whole buffer is silence, never what it held before. The frame count goes on
+    // as if the frames had been read, so the stream stays where the voice is.
     sound->reopen();
+    bool complete = sound->isOpen();
+    const auto& s = params;
+    const uint64_t total = (uint64_t) std::max<int64_t> (0, sound->getNumFrames());
+    const uint64_t loopEnd = std::min (s.loopEnd, total);
+    const bool loops = s.loopMode >= 2 && s.loopStart < loopEnd && p + frames > loopEnd;
     uint64_t next = p;
-    if (sound->isOpen())
+
+    if (loops)
     {
-        const auto& s = params;
-        const uint64_t total = (uint64_t) std::max<int64_t> (0, sound->getNumFrames());
-        const uint64_t loopEnd = std::min (s.loopEnd, total);
-        const bool loops = s.loopMode >= 2 && s.loopStart < loopEnd && p + frames > loopEnd;
+        const uint64_t loopLength = loopEnd - s.loopStart;
+        const uint64_t x = preLoop.empty() ? 0 : crossfadeFramesOf (s.loopCrossfade);
+        uint64_t head = 0, o = 0;
 
-        if (loops)
+        if (p < loopEnd)
         {
-            const uint64_t loopLength = loopEnd - s.loopStart;
-            const uint64_t x = preLoop.empty() ? 0 : crossfadeFramesOf (s.loopCrossfade);
-            uint64_t head = 0, o = 0;
-
-            if (p < loopEnd)
-            {
-                head = loopEnd - p;
-                sound->seekToFrame ((int64_t) p);
-                readInto (buffer, 0, head);
-                if (x > 0)
-                    crossfade (buffer, head > x ? head - x : 0, std::min (head, x), x);
-                o = head;
-            }
-            else
-            {
-                // A start beyond the loop end wraps into the loop, as the voice does.
-                const uint64_t into = (p - loopEnd) % loopLength;
-                const uint64_t first = std::min (loopLength - into, frames);
-                sound->seekToFrame ((int64_t) (s.loopStart + into));
-                readInto (buffer, 0, first);
-                o = first;
-            }
-
-            while (frames - o >= loopLength)
-            {
-                sound->seekToFrame ((int64_t) s.loopStart);
-                readInto (buffer, o, loopLength);
-                if (x > 0)
-                {
-                    if (loopLength >= x)
-                        crossfade (buffer, o + loopLength - x, x, x);
-                    else
-                        crossfade (buffer, o, loopLength, x);
-                }
-                o += loopLength;
-            }
-
-            sound->seekToFrame ((int64_t) s.loopStart);
-            const uint64_t rest = frames - o;
-            next = s.loopStart + (rest > 0 ? readInto (buffer, o, rest) : 0);
+            head = loopEnd - p;
+            readAt (buffer, 0, p, head, complete);
+            if (x > 0)
+                crossfade (buffer, head > x ? head - x : 0, std::min (head, x), x);
+            o = head;
         }
         else
         {
-            sound->seekToFrame ((int64_t) p);
-            next = p + readInto (buffer, 0, frames);
+            // A start beyond the loop end wraps into the loop, as the voice does.
+            const uint64_t into = (p - loopEnd) % loopLength;
+            const uint64_t first = std::min (loopLength - into, frames);
+            readAt (buffer, 0, s.loopStart + into, first, complete);
+            o = first;
         }
-        sound->close();
+
+        while (frames - o >= loopLength)
+        {
+            readAt (buffer, o, s.loopStart, loopLength, complete);
+            if (x > 0)
+            {
+                if (loopLength >= x)
+                    crossfade (buffer, o + loopLength - x, x, x);
+                else
+                    crossfade (buffer, o, loopLength, x);
+            }
+            o += loopLength;
+        }
+
+        const uint64_t rest = frames - o;
+        next = s.loopStart + (rest > 0 ? readAt (buffer, o, s.loopStart, rest, complete) : 0);
+    }
+    else
+    {
+        next = p + readAt (buffer, 0, p, frames, complete);
+    }
+    sound->close();
+
+    if (! complete)
+    {
+        const size_t values = (size_t) (frames * (uint64_t) channelCount);
+        if (sixteenBit)
+            std::fill_n (static_cast<int16_t*> (buffer), values, (int16_t) 0);
+        else
+            std::fill_n (static_cast<float*> (buffer), values, 0.0f);
     }
     qsp::relaxedStore (lastAccessMs, instrument->nowMs());
-    return next;
+    return { next, complete };
 }

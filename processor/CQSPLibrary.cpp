@@ -3,6 +3,7 @@
 #include "processor/CQSP.h"
 
 #include "engine/MRelaxed.h"
+#include "platform/QspFolderWalk.h"
 #include "processor/CInstrumentText.h"
 
 namespace
@@ -15,10 +16,19 @@ struct NaturalPathOrder
     }
 };
 
-// Symbolic links may lead back up the tree; a walk must still end.
-juce::RangedDirectoryIterator filesBelow (const juce::File& folder, const juce::String& pattern)
+/** The regular files below the folder whose names match the wildcard pattern, in
+    the order the walk meets them; the walk ends whatever the folder links to. */
+juce::Array<juce::File> filesBelow (const juce::String& folder, const juce::String& pattern, int atMost = -1)
 {
-    return juce::RangedDirectoryIterator (folder, true, pattern, juce::File::findFiles, juce::File::FollowSymlinks::noCycles);
+    juce::Array<juce::File> found;
+    const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
+    qsp::walkRegularFiles (juce::File (folder).getFullPathName().toStdString(), [&] (const std::string& path, const std::string& name)
+    {
+        if (juce::String::fromUTF8 (name.c_str()).matchesWildcard (pattern, ignoreCase))
+            found.add (juce::File (juce::String::fromUTF8 (path.c_str())));
+        return atMost < 0 || found.size() < atMost;
+    });
+    return found;
 }
 } // namespace
 
@@ -41,8 +51,7 @@ void CQSP::scanInstrumentFolders (const juce::String& folders)
     juce::Array<juce::File> found;
     for (const auto& folder : splitFolderList (folders))
         if (juce::File::isAbsolutePath (folder))
-            for (const auto& entry : filesBelow (juce::File (folder), "*.qse"))
-                found.add (entry.getFile());
+            found.addArray (filesBelow (folder, "*.qse"));
 
     NaturalPathOrder order;
     found.sort (order, true);
@@ -79,8 +88,8 @@ juce::String CQSP::findFileInFolders (const juce::String& folders, const juce::S
     // Results are taken in folder order, so the first hit is the answer.
     for (const auto& folder : splitFolderList (folders))
         if (juce::File::isAbsolutePath (folder))
-            for (const auto& entry : filesBelow (juce::File (folder), fileName))
-                return entry.getFile().getFullPathName();
+            if (const auto hits = filesBelow (folder, fileName, 1); ! hits.isEmpty())
+                return hits.getFirst().getFullPathName();
     return {};
 }
 

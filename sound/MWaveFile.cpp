@@ -1,6 +1,7 @@
 #include "sound/MWaveFile.h"
 
 #include "platform/QspPlatform.h"
+#include "platform/QspRegularFiles.h"
 #include "sound/MConversionScratch.h"
 #include "sound/MLittleEndian.h"
 
@@ -61,15 +62,21 @@ MWaveFile::~MWaveFile()
 bool MWaveFile::open (const std::string& newPath, std::FILE*, std::int64_t)
 {
     close();
+    if (newPath != path)
+        layoutKnown = identityKnown = false;
     path = newPath;
 
-    std::FILE* opened = qsp::openFileUtf8 (path, "rb");
+    std::FILE* opened = qsp::openRegularFile (path);
     if (opened == nullptr)
         return false;
 
+    // A file that another one replaced, or that was changed, since it first opened
+    // is not this sound any more: its frames are not the ones the sample was made of.
+    qsp::FileIdentity foundIdentity;
+    const bool identified = qsp::identityOf (opened, foundIdentity);
     MWaveFacts found;
-    if (! readWaveFacts (opened, found) || (layoutKnown && ! found.sameFrameLayout (facts))
-        || ! qsp::seekFile (opened, found.dataOffset))
+    if ((identityKnown && (! identified || foundIdentity != identity)) || ! readWaveFacts (opened, found)
+        || (layoutKnown && ! found.sameFrameLayout (facts)) || ! qsp::seekFile (opened, found.dataOffset))
     {
         std::fclose (opened);
         return false;
@@ -79,6 +86,11 @@ bool MWaveFile::open (const std::string& newPath, std::FILE*, std::int64_t)
     facts = found;
     openFlag = true;
     layoutKnown = true;
+    if (! identityKnown && identified)
+    {
+        identity = foundIdentity;
+        identityKnown = true;
+    }
     readFrame = 0;
     ++openWaveFileCount;
     return true;

@@ -5,6 +5,7 @@
 
 #include "sound/MSoundFile.h"
 #include "sound/MWaveChunks.h"
+#include "platform/QspRegularFiles.h"
 
 #include <atomic>
 
@@ -18,8 +19,10 @@ public:
     ~MWaveFile() override;
 
     /** Opens the file at path and walks its chunks; stream and offset are unused.
-        Once a file has opened, a later walk that finds another channel count or
-        sample width fails, so buffers sized from the first walk stay valid. */
+        Once a file has opened, a later open of the same path fails when it finds
+        another channel count or sample width (buffers sized from the first walk
+        stay valid) or another file, or the file changed (its frames would not be
+        this sound's). Only regular files open. */
     bool open (const std::string& path, std::FILE* stream, std::int64_t offset) override;
     void reopen() override;
     void close() override;
@@ -52,6 +55,8 @@ private:
     MWaveFacts facts;
     bool openFlag = false;
     bool layoutKnown = false;
+    qsp::FileIdentity identity;
+    bool identityKnown = false;
     std::int64_t readFrame = 0; // the frame the stream stands at
     std::string path;
 };

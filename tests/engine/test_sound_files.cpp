@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <type_traits>
 
@@ -620,7 +621,7 @@ TEST (WaveOpenCount, ReopenReadsFromTheFirstFrame)
 struct ReplacementCase
 {
     const char* name;
-    WavSpec replacement;
+    std::optional<WavSpec> replacement; // none: the file stays as it was
     bool reopens;
 };
 
@@ -631,7 +632,9 @@ class WaveReplacedOnDisk : public ::testing::TestWithParam<ReplacementCase>
 TEST_P (WaveReplacedOnDisk, ReopenKeepsTheFrameLayout)
 {
     // Buffers were sized for the first layout: a file rewritten as another layout
-    // between batches must not reopen, or a refill would overrun them.
+    // between batches must not reopen, or a refill would overrun them; a file
+    // rewritten in the same layout holds another sound, whose frames must not
+    // continue this one.
     TempFolder folder;
     const auto path = folder.write ("x.wav", makeWav (WavSpec (16, 2, sineSamples (400, 2, 0.01))));
     MWaveFile wave;
@@ -639,7 +642,8 @@ TEST_P (WaveReplacedOnDisk, ReopenKeepsTheFrameLayout)
     wave.close();
 
     const int base = openWaveFileCount.load();
-    folder.write ("x.wav", makeWav (GetParam().replacement));
+    if (GetParam().replacement)
+        folder.write ("x.wav", makeWav (*GetParam().replacement));
     wave.reopen();
     EXPECT_EQ (wave.isOpen(), GetParam().reopens);
     EXPECT_EQ (openWaveFileCount.load(), base + (GetParam().reopens ? 1 : 0));
@@ -652,7 +656,9 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         ReplacementCase { "Mono", WavSpec (16, 1, sineSamples (800, 1, 0.01)), false },
         ReplacementCase { "Wider", WavSpec (24, 2, sineSamples (400, 2, 0.01)), false },
-        ReplacementCase { "SameLayoutLonger", WavSpec (16, 2, sineSamples (900, 2, 0.01)), true }),
+        ReplacementCase { "SameLayoutLonger", WavSpec (16, 2, sineSamples (900, 2, 0.01)), false },
+        ReplacementCase { "SameLayoutAndLength", WavSpec (16, 2, sineSamples (400, 2, 0.03)), false },
+        ReplacementCase { "Untouched", std::nullopt, true }),
     CaseName());
 
 //==============================================================================

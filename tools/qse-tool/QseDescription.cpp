@@ -1,9 +1,13 @@
 #include "QseDescription.h"
 
 #include "engine/MParameterFields.h"
+#include "platform/QspPlatform.h"
+#include "platform/QspRegularFiles.h"
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <initializer_list>
 
 namespace qse
@@ -149,12 +153,16 @@ private:
 
     bool fileBytes (const juce::var& name, std::vector<std::uint8_t>& out)
     {
+        // Pictures and layouts are read only from regular files.
         const auto file = folder.getChildFile (name.toString());
-        juce::MemoryBlock data;
-        if (! name.isString() || ! file.existsAsFile() || ! file.loadFileAsData (data))
+        std::FILE* opened = name.isString() ? qsp::openRegularFile (toUtf8 (file.getFullPathName())) : nullptr;
+        const std::int64_t size = opened != nullptr ? qsp::fileSize (opened) : -1;
+        out.assign ((size_t) std::max<std::int64_t> (0, size), 0);
+        const bool read = size >= 0 && std::fread (out.data(), 1, out.size(), opened) == out.size();
+        if (opened != nullptr)
+            std::fclose (opened);
+        if (! read)
             return fail ("cannot read \"" + name.toString() + "\"");
-        const auto* bytes = static_cast<const std::uint8_t*> (data.getData());
-        out.assign (bytes, bytes + data.getSize());
         return true;
     }
 

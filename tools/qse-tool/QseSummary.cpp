@@ -7,12 +7,14 @@
 #include "engine/MParameterFields.h"
 #include "engine/MSamplePath.h"
 #include "platform/QspPlatform.h"
+#include "platform/QspRegularFiles.h"
 #include "sound/MWaveFile.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -29,8 +31,8 @@ struct FileCloser
 
 std::string problemOfWav (const std::string& path)
 {
-    if (const std::unique_ptr<std::FILE, FileCloser> file (qsp::openFileUtf8 (path, "rb")); file == nullptr)
-        return "missing on disk";
+    if (const std::unique_ptr<std::FILE, FileCloser> file (qsp::openRegularFile (path)); file == nullptr)
+        return std::filesystem::exists (std::filesystem::u8path (path)) ? "not a regular file" : "missing on disk";
     MWaveFile wave;
     return wave.open (path, nullptr, 0) ? std::string() : "not a readable WAV file";
 }
@@ -234,7 +236,7 @@ Inspection inspectInstrument (const std::string& path)
 {
     Inspection inspection;
     inspection.path = path;
-    const std::unique_ptr<std::FILE, FileCloser> file (qsp::openFileUtf8 (path, "rb"));
+    const std::unique_ptr<std::FILE, FileCloser> file (qsp::openRegularFile (path));
     if (file == nullptr)
     {
         inspection.error = "cannot open the file";

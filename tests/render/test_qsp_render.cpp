@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace qsptest;
 
@@ -20,9 +21,11 @@ struct RunResult
     std::string output;
 };
 
+/** Runs the tool in the folder; a run that has not ended after two minutes is
+    stopped (exit code 124), so a hang fails the test. */
 RunResult runRender (const TempFolder& folder, const std::string& arguments)
 {
-    const auto command = "cd '" + folder.path().string() + "' && '" QSP_RENDER_PATH "' " + arguments + " 2>&1";
+    const auto command = "cd '" + folder.path().string() + "' && timeout -k 5 120 '" QSP_RENDER_PATH "' " + arguments + " 2>&1";
     RunResult result { -1, {} };
     if (auto* pipe = popen (command.c_str(), "r"))
     {
@@ -191,6 +194,7 @@ TEST_P (QspRenderRefuses, WithOneClearLineAndAFailingExitCode)
     sineInstrument (folder);
     folder.write ("text.qse", { 'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'n', 's', 't', 'r', 'u', 'm', 'e', 'n', 't' });
     folder.write ("bad.mid", { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1 });
+    ASSERT_EQ (::mkfifo (folder.pathOf ("pipe.qse").c_str(), 0600), 0);
 
     const auto run = runRender (folder, GetParam().arguments);
     EXPECT_NE (run.exitCode, 0);
@@ -202,7 +206,29 @@ TEST_P (QspRenderRefuses, WithOneClearLineAndAFailingExitCode)
 INSTANTIATE_TEST_SUITE_P (Inputs, QspRenderRefuses, ::testing::Values (
     BadInput { "MissingInstrument", "--instrument nowhere.qse", "no such instrument file" },
     BadInput { "NotAnInstrument", "--instrument text.qse", "not a Quillon instrument" },
+    BadInput { "FifoAsInstrument", "--instrument pipe.qse", "not a Quillon instrument" },
     BadInput { "BadMidi", "--instrument sine.qse --midi bad.mid", "not a MIDI file" },
     BadInput { "MissingMidi", "--instrument sine.qse --midi none.mid", "cannot read MIDI file" },
     BadInput { "UnknownOption", "--loudness 11", "unknown option --loudness" }),
     [] (const auto& input) { return std::string (input.param.name); });
+
+TEST (QspRender, AFifoNamedAsASampleIsAFileThatCannotBeRead)
+{
+    // The load goes on without the sample, as for any sample that cannot be read.
+    TempFolder folder;
+    auto instrument = smallInstrument (false);
+    auto group = qse::newGroup ("pipe");
+    group.params.active = 1;
+    group.samples.push_back (namedSample ("pipe.wav", 44100));
+    instrument.groups.push_back (std::move (group));
+    writeQse (folder.pathOf ("pipe.qse"), instrument);
+    ASSERT_EQ (::mkfifo (folder.pathOf ("pipe.wav").c_str(), 0600), 0);
+    oneNoteMidi (folder);
+
+    const auto run = runRender (folder, "--instrument pipe.qse --midi note.mid --out out.wav --tail 0");
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    double rate = 0.0;
+    const auto audio = readWav (folder.pathOf ("out.wav"), rate);
+    ASSERT_NE (audio, nullptr);
+    EXPECT_EQ (peakOf (*audio, 0), 0.0f);
+}

@@ -1,5 +1,6 @@
 // The instrument file tool: the table of field names, JSON descriptions made into
 // files the engine loads, and the report of what a file holds.
+#include "support/ChildProcess.h"
 #include "support/QseFixture.h"
 #include "support/TempFolder.h"
 #include "support/WavFixture.h"
@@ -15,8 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace qsptest;
 
@@ -201,6 +204,39 @@ TEST (InstrumentFileDescription, MistakesInADescriptionAreReported)
         EXPECT_TRUE (createFromJson (folder, c.json, error).empty());
         EXPECT_NE (error.find (c.reason), std::string::npos) << error;
     }
+}
+
+TEST (InstrumentFileDescription, FifosNamedAsPicturesLayoutsOrSamplesAreFilesThatCannotBeRead)
+{
+    // Reading a FIFO once waited for a writer for ever, so the tool runs in a child.
+    QSP_EXPECT_SUCCEEDS_IN_CHILD (60, []
+    {
+        TempFolder folder;
+        for (const char* name : { "pipe.png", "pipe.xml", "pipe.wav" })
+            if (::mkfifo (folder.pathOf (name).c_str(), 0600) != 0)
+                return 2;
+        const char* const descriptions[] = {
+            R"({ "image": "pipe.png" })",
+            R"({ "layout": "pipe.xml" })",
+            R"({ "groups": [ { "samples": [ { "file": "pipe.wav" } ] } ] })",
+        };
+        for (const char* json : descriptions)
+        {
+            std::string error;
+            if (! createFromJson (folder, json, error).empty() || error.find ("cannot read") == std::string::npos)
+                return std::fprintf (stderr, "%s: %s\n", json, error.c_str()), 1;
+        }
+
+        auto referenced = smallInstrument (false);
+        referenced.groups.push_back (qse::newGroup ("G"));
+        referenced.groups[0].samples = { namedSample ("pipe.wav") };
+        const auto report = qse::inspectInstrument (writeQse (folder.pathOf ("r.qse"), referenced));
+        if (! report.complete() || report.groups[0].samples[0].problem != "not a regular file")
+            return std::fprintf (stderr, "the report does not say the sample is no regular file\n"), 1;
+        if (qse::inspectInstrument (folder.pathOf ("pipe.wav")).error != "cannot open the file")
+            return std::fprintf (stderr, "a FIFO was inspected as an instrument\n"), 1;
+        return 0;
+    });
 }
 
 TEST (InstrumentFileDescription, TheWriterRefusesWhatTheReaderWouldReject)

@@ -62,12 +62,14 @@ protected:
         instrument.groups.push_back (std::move (group));
         const auto file = writeQse (folder.pathOf ("tones.qse"), instrument);
 
-        plugin.setNonRealtime (true); // refills are waited for, so every run renders the same
         plugin.prepareToPlay (44100.0, blockSize);
         plugin.loadInstrument (-1, juce::String::fromUTF8 (file.c_str()), {}, false);
         ASSERT_TRUE (waitForLoads (plugin));
         ASSERT_TRUE (plugin.lastLoadSucceeded);
         ASSERT_EQ (plugin.instrument.groupAt (0)->sampleCount(), 2);
+        // Played live, but each block waits for the refills it reads (as offline
+        // renders do), so every run renders the same however busy the machine is.
+        plugin.instrument.waitForRefills = true;
     }
 
     std::string wav (const std::string& name, double hertz) const

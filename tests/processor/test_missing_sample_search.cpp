@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <thread>
 
 using namespace qsptest;
@@ -26,6 +27,12 @@ struct EndlessSearch
     /** Links made inside the test's folder: where each lies and where it points. */
     std::vector<std::pair<const char*, const char*>> links;
 };
+
+/** Names the case in test listings. */
+void PrintTo (const EndlessSearch& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class MissingSampleSearch : public ::testing::TestWithParam<EndlessSearch>
 {
@@ -81,6 +88,12 @@ struct DepthCase
     int levels; // folders between the stored folder and the file
     bool found;
 };
+
+/** Names the case in test listings. */
+void PrintTo (const DepthCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class MissingSampleDepth : public ::testing::TestWithParam<DepthCase>
 {

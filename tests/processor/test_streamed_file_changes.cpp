@@ -11,7 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sys/stat.h>
+#include <ostream>
 #include <unistd.h>
 
 using namespace qsptest;
@@ -30,6 +30,12 @@ struct FileChange
     std::function<void (const TempFolder& folder, const std::string& wav)> apply;
     bool needsAnUnprivilegedUser = false;
 };
+
+/** Names the case in test listings. */
+void PrintTo (const FileChange& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 std::vector<float> sine (double hertz)
 {

@@ -3,6 +3,7 @@
 #include "engine/MSample.h"
 
 #include <algorithm>
+#include <bit>
 
 MGroup::MGroup (MInstrument& owner, std::string groupName)
     : name (std::move (groupName)), instrument (owner)
@@ -16,24 +17,6 @@ MGroup::MGroup (MInstrument& owner, std::string groupName)
 }
 
 MGroup::~MGroup() = default;
-
-bool MGroup::addSample (MSample* sample)
-{
-    if (sample == nullptr)
-        return false;
-
-    samples.emplace_back (sample);
-    sample->group = this;
-    sample->updateCoefficients();
-    rebuildMap();
-    return true;
-}
-
-void MGroup::updateSamples()
-{
-    for (auto& sample : samples)
-        sample->updateCoefficients();
-}
 
 namespace
 {
@@ -49,26 +32,86 @@ int zonesFromEdges (const std::array<bool, 129>& edges, std::array<std::uint8_t,
     }
     return zone + 1;
 }
+
+/** Whether a zone starts at value (0 ... 128); 0 and 128 always bound a zone. */
+bool isEdge (const std::array<std::uint8_t, 128>& zones, int value)
+{
+    return value == 0 || value == 128 || zones[(size_t) value] != zones[(size_t) value - 1];
+}
+
+/** The room a list of count entries has: the count rounded up to a power of two. */
+std::uint32_t roomFor (std::uint32_t count)
+{
+    return count == 0 ? 0 : std::bit_ceil (count);
+}
 } // namespace
+
+MGroup::Rectangle MGroup::rectangleOf (const MSample& sample)
+{
+    const auto& p = sample.params;
+    return Rectangle { std::max (0, p.lowKey), std::min (127, p.highKey), std::max (0, p.lowVelocity), std::min (127, p.highVelocity) };
+}
+
+bool MGroup::fitsZones (const Rectangle& r) const
+{
+    return isEdge (keyZone, r.lowKey) && isEdge (keyZone, r.highKey + 1)
+           && isEdge (velocityZone, r.lowVelocity) && isEdge (velocityZone, r.highVelocity + 1);
+}
+
+template <typename Visit>
+void MGroup::forEachPair (const Rectangle& r, Visit&& visit) const
+{
+    if (r.empty())
+        return;
+    for (int k = keyZone[(size_t) r.lowKey]; k <= keyZone[(size_t) r.highKey]; ++k)
+        for (int v = velocityZone[(size_t) r.lowVelocity]; v <= velocityZone[(size_t) r.highVelocity]; ++v)
+            visit ((size_t) (k * velocityZones + v));
+}
+
+void MGroup::appendToList (size_t pair, MSample* sample)
+{
+    auto& list = lists[pair];
+    if (list.count == roomFor (list.count))
+    {
+        const auto moved = (std::uint32_t) cellSamples.size();
+        cellSamples.resize (cellSamples.size() + std::max<std::uint32_t> (1, 2 * list.count));
+        std::copy_n (cellSamples.begin() + list.start, list.count, cellSamples.begin() + moved);
+        list.start = moved;
+    }
+    cellSamples[list.start + list.count++] = sample;
+}
+
+bool MGroup::addSample (MSample* sample)
+{
+    if (sample == nullptr)
+        return false;
+
+    samples.emplace_back (sample);
+    sample->group = this;
+    sample->updateCoefficients();
+
+    // A sample answering no cell joins no list.
+    const auto r = rectangleOf (*sample);
+    if (lists.empty() || (! r.empty() && ! fitsZones (r)))
+        rebuildMap();
+    else
+        forEachPair (r, [this, sample] (size_t pair) { appendToList (pair, sample); });
+    return true;
+}
+
+void MGroup::updateSamples()
+{
+    for (auto& sample : samples)
+        sample->updateCoefficients();
+}
 
 void MGroup::rebuildMap()
 {
     cellSamples.clear();
-    zoneStart.clear();
+    lists.clear();
     velocityZones = 0;
     if (samples.empty())
         return;
-
-    struct Rectangle
-    {
-        int lowKey, highKey, lowVelocity, highVelocity;
-        bool empty() const { return lowKey > highKey || lowVelocity > highVelocity; }
-    };
-    const auto rectangleOf = [] (const MSample& sample)
-    {
-        const auto& p = sample.params;
-        return Rectangle { std::max (0, p.lowKey), std::min (127, p.highKey), std::max (0, p.lowVelocity), std::min (127, p.highVelocity) };
-    };
 
     std::array<bool, 129> keyEdges {}, velocityEdges {};
     for (const auto& sample : samples)
@@ -81,27 +124,24 @@ void MGroup::rebuildMap()
     velocityZones = zonesFromEdges (velocityEdges, velocityZone);
 
     // Each sample visits only the zone pairs of its own rectangle: count per pair,
-    // lay the lists out, then place the samples in sample order.
-    const auto forEachPair = [this, &rectangleOf] (const MSample& sample, auto&& visit)
+    // lay the lists out with their room, then place the samples in sample order.
+    lists.assign ((size_t) (keyZones * velocityZones), List {});
+    for (const auto& sample : samples)
+        forEachPair (rectangleOf (*sample), [this] (size_t pair) { ++lists[pair].count; });
+
+    std::uint32_t next = 0;
+    for (auto& list : lists)
     {
-        const auto r = rectangleOf (sample);
-        if (r.empty())
-            return;
-        for (int k = keyZone[(size_t) r.lowKey]; k <= keyZone[(size_t) r.highKey]; ++k)
-            for (int v = velocityZone[(size_t) r.lowVelocity]; v <= velocityZone[(size_t) r.highVelocity]; ++v)
-                visit ((size_t) (k * velocityZones + v));
-    };
-
-    zoneStart.assign ((size_t) (keyZones * velocityZones) + 1, 0);
+        list.start = next;
+        next += roomFor (list.count);
+        list.count = 0;
+    }
+    cellSamples.resize (next);
     for (const auto& sample : samples)
-        forEachPair (*sample, [this] (size_t pair) { ++zoneStart[pair + 1]; });
-    for (size_t i = 1; i < zoneStart.size(); ++i)
-        zoneStart[i] += zoneStart[i - 1];
-
-    cellSamples.resize (zoneStart.back());
-    std::vector<std::uint32_t> next (zoneStart.begin(), zoneStart.end() - 1);
-    for (const auto& sample : samples)
-        forEachPair (*sample, [this, &next, &sample] (size_t pair) { cellSamples[next[pair]++] = sample.get(); });
+        forEachPair (rectangleOf (*sample), [this, &sample] (size_t pair) {
+            auto& list = lists[pair];
+            cellSamples[list.start + list.count++] = sample.get();
+        });
 }
 
 MSample* MGroup::sampleAt (int index) const

@@ -23,8 +23,8 @@ public:
     MGroup (const MGroup&) = delete;
     MGroup& operator= (const MGroup&) = delete;
 
-    /** Appends the sample (taking ownership), computes its coefficients and rebuilds
-        the map. False for null. Owner thread, never while the audio thread renders. */
+    /** Appends the sample (taking ownership), computes its coefficients and enters it
+        in the map. False for null. Owner thread, never while the audio thread renders. */
     bool addSample (MSample* sample);
     /** Recomputes every sample's coefficients. */
     void updateSamples();
@@ -63,15 +63,37 @@ private:
     bool answers (int note, int velocity) const;
     std::span<MSample* const> cellSamplesOf (int note, int velocity) const;
 
+    struct Rectangle
+    {
+        int lowKey, highKey, lowVelocity, highVelocity;
+        bool empty() const { return lowKey > highKey || lowVelocity > highVelocity; }
+    };
+    static Rectangle rectangleOf (const MSample& sample);
+    /** True when all four sides of the rectangle lie on existing zone edges. */
+    bool fitsZones (const Rectangle& r) const;
+    /** Calls visit (pair) for every pair of zones the rectangle covers. */
+    template <typename Visit>
+    void forEachPair (const Rectangle& r, Visit&& visit) const;
+    /** Appends the sample to one pair's list, moving the list to the end of
+        cellSamples with twice the room when it is full. */
+    void appendToList (size_t pair, MSample* sample);
+
     // Notes fall into key zones and velocities into velocity zones: the ranges
     // between the edges of the samples' own ranges. All cells of one pair of zones
     // list the same samples, so the map keeps one list per pair, not per cell:
     // a group of one sample answering everything holds one list of one entry.
-    // Pair (k, v) is cellSamples[zoneStart[i] .. zoneStart[i + 1]) with
-    // i = k * velocityZones + v. A group without samples holds no lists at all.
+    // Pair (k, v) is cellSamples[start .. start + count) of lists[k * velocityZones + v].
+    // Each list has room for its count rounded up to a power of two, so a sample
+    // whose sides lie on existing edges is appended in time proportional to the
+    // pairs it covers; a sample that adds an edge rebuilds the map, which happens
+    // at most once per possible edge. A group without samples holds no lists at all.
+    struct List
+    {
+        std::uint32_t start = 0, count = 0;
+    };
     std::array<std::uint8_t, 128> keyZone {};
     std::array<std::uint8_t, 128> velocityZone {};
     int velocityZones = 0;
-    std::vector<std::uint32_t> zoneStart;
+    std::vector<List> lists;
     std::vector<MSample*> cellSamples;
 };

@@ -14,10 +14,10 @@ bool MGroup::answers (int note, int velocity) const
 
 std::span<MSample* const> MGroup::cellSamplesOf (int note, int velocity) const
 {
-    if (zoneStart.empty() || note < 0 || note > 127 || velocity < 0 || velocity > 127)
+    if (lists.empty() || note < 0 || note > 127 || velocity < 0 || velocity > 127)
         return {};
-    const size_t pair = (size_t) (keyZone[(size_t) note] * velocityZones + velocityZone[(size_t) velocity]);
-    return { cellSamples.data() + zoneStart[pair], zoneStart[pair + 1] - zoneStart[pair] };
+    const auto& list = lists[(size_t) (keyZone[(size_t) note] * velocityZones + velocityZone[(size_t) velocity])];
+    return { cellSamples.data() + list.start, list.count };
 }
 
 MSample* MGroup::pickSample (int note, int velocity)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -169,10 +170,19 @@ TEST (SampleMap, CellsListTheSamplesWhoseRangesContainThem)
 
 TEST (SampleMap, EveryCellListsExactlyTheSamplesWhoseRangesContainItInSampleOrder)
 {
-    // Ranges beyond 0..127, inverted and single-note ones among random ones.
+    // Ranges beyond 0..127, inverted and single-note ones among random ones; and
+    // ranges from a few edges, so that most samples join lists already laid out
+    // and lists outgrow their room several times.
     std::srand (16);
-    const auto value = [] { return std::rand() % 160 - 16; };
-    for (const int samples : { 1, 2, 7, 40, 130 })
+    const auto anyValue = [] { return std::rand() % 160 - 16; };
+    const auto fewEdges = [] { return std::array { -3, 0, 20, 21, 60, 127, 140 }[(size_t) (std::rand() % 7)]; };
+    struct Run
+    {
+        int samples;
+        int (*value)();
+    };
+    for (const auto [samples, value] : { Run { 1, anyValue }, Run { 2, anyValue }, Run { 7, anyValue }, Run { 40, anyValue }, Run { 130, anyValue },
+                                         Run { 3, fewEdges }, Run { 70, fewEdges }, Run { 600, fewEdges } })
     {
         MInstrument instrument;
         auto& group = *instrument.groupAt (0);

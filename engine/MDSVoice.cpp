@@ -270,7 +270,7 @@ void MDSVoice::stopNow()
     servedSample = nullptr;
 }
 
-void MDSVoice::serviceRefills()
+void MDSVoice::serviceRefills (bool firstFillOnly)
 {
     const qsp::ScopedLock lock (mutex);
 
@@ -298,9 +298,17 @@ void MDSVoice::serviceRefills()
             servedSample = nullptr;
             return;
         }
-        fillBuffer (0);
-        fillBuffer (1);
     }
+    if (servedSample == nullptr)
+        return;
+
+    // A fresh start fills both buffers in turn before its refills.
+    if (completedFills == 0)
+        fillBuffer (0);
+    if (firstFillOnly)
+        return;
+    if (completedFills == 1)
+        fillBuffer (1);
 
     while (servedSample != nullptr)
     {

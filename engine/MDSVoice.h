@@ -36,8 +36,9 @@ public:
     void stopNow() override;
     void renderSpan (const MFrameContext* frames, int count, const MMixTarget& target) override;
 
-    /** Streaming thread: serves the voice's outstanding fills. */
-    void serviceRefills();
+    /** Streaming thread: serves the voice's outstanding fills; with firstFillOnly just
+        the first fill of a fresh start, which the voice needs soonest. */
+    void serviceRefills (bool firstFillOnly = false);
 
     /** The largest increment the ring can serve: one buffer must never be skipped. */
     double maximumIncrement() const { return capacityFrames / 4.0; }
@@ -50,6 +51,13 @@ public:
         const uint64_t done = completed.load (std::memory_order_acquire);
         // Two initial fills, then one per request, all within one generation.
         return (asked >> 32) != (done >> 32) || (uint32_t) done < (uint32_t) asked + 2u;
+    }
+
+    /** Fills of the current start completed so far. */
+    uint32_t fillsReady() const
+    {
+        const uint64_t done = completed.load (std::memory_order_acquire);
+        return (uint32_t) (done >> 32) == (uint32_t) (requests.load (std::memory_order_acquire) >> 32) ? (uint32_t) done : 0u;
     }
 
     /** Reads of a buffer whose fill had not completed yet, over the voice's life. */

@@ -16,10 +16,13 @@ void MInstrument::serviceStreams()
         return;
 
     // Memory voices have nothing to refill; the voice list only changes under the lock.
+    // Voices that just started play from their preload and need their first buffer
+    // soonest: every one of them gets it before any voice gets more.
     const qsp::ScopedLock lock (streamMutex);
-    for (auto& voice : voices)
-        if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()))
-            streamingVoice->serviceRefills();
+    for (const bool firstFillsOnly : { true, false })
+        for (auto& voice : voices)
+            if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()))
+                streamingVoice->serviceRefills (firstFillsOnly);
 }
 
 void MInstrument::closeIdleSampleFiles()

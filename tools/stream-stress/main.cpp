@@ -1,9 +1,13 @@
 // Streaming under load, in real time: N streaming voices at pitch ratios up to 4
 // across many distinct WAV files, rendered block by block at the pace of a
-// 44.1 kHz audio device. Prints refill-deadline misses and how busy the
-// streaming thread was.
+// 44.1 kHz audio device. Prints refill-deadline misses, how busy the streaming
+// thread was, and the longest time a voice waited for its fills (polled about
+// every millisecond, so up to a millisecond more than the truth), and the longest
+// from the start of the voices to a voice's first fill. With cold=1 the
+// files are dropped from the page cache before the voices start, so the first
+// fills come from the disk.
 //
-//   stream-stress [voices=256] [files=300] [seconds=10] [bufferFrames=44100]
+//   stream-stress [voices=256] [files=300] [seconds=10] [bufferFrames=44100] [cold=0]
 #include "engine/MDSVoice.h"
 #include "engine/MEngineThreads.h"
 #include "engine/MInstrument.h"
@@ -11,12 +15,17 @@
 #include "support/QspTestSignals.h"
 #include "support/WavFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 int main (int argc, char** argv)
 {
@@ -24,6 +33,7 @@ int main (int argc, char** argv)
     const int fileCount = argc > 2 ? std::atoi (argv[2]) : 300;
     const double seconds = argc > 3 ? std::atof (argv[3]) : 10.0;
     const int bufferFrames = argc > 4 ? std::atoi (argv[4]) : 44100;
+    const bool cold = argc > 5 && std::atoi (argv[5]) != 0;
 
     const auto folder = std::filesystem::temp_directory_path() / ("qsp-stream-stress-" + std::to_string (::getpid()));
     std::filesystem::create_directories (folder);
@@ -62,7 +72,18 @@ int main (int argc, char** argv)
         group->addSample (sample);
     }
 
+    if (cold)
+        for (const auto& entry : std::filesystem::directory_iterator (folder))
+            if (const int fd = ::open (entry.path().c_str(), O_RDONLY); fd >= 0)
+            {
+                ::fdatasync (fd);
+                ::posix_fadvise (fd, 0, 0, POSIX_FADV_DONTNEED);
+                ::close (fd);
+            }
+
     // Pitch ratios from 1 up to 4 (two octaves).
+    using Clock = std::chrono::steady_clock;
+    const auto voicesStarted = Clock::now();
     for (int v = 0; v < voiceCount; ++v)
     {
         auto* voice = instrument.voiceTable[(size_t) v];
@@ -79,12 +100,44 @@ int main (int argc, char** argv)
     const auto started = std::chrono::steady_clock::now();
     double renderSeconds = 0.0;
 
+    // Per voice: since when its fills have been outstanding (zero: none are).
+    std::vector<Clock::time_point> waitingSince ((size_t) voiceCount, started);
+    std::vector<bool> firstFillSeen ((size_t) voiceCount, false);
+    double worstWaitMs = 0.0, worstFirstFillMs = 0.0;
+    const auto pollFills = [&]
+    {
+        const auto now = Clock::now();
+        for (int v = 0; v < voiceCount; ++v)
+        {
+            auto& since = waitingSince[(size_t) v];
+            const auto* voice = static_cast<MDSVoice*> (instrument.voiceTable[(size_t) v]);
+            if (! firstFillSeen[(size_t) v] && voice->fillsReady() > 0)
+            {
+                firstFillSeen[(size_t) v] = true;
+                worstFirstFillMs = std::max (worstFirstFillMs, std::chrono::duration<double, std::milli> (now - voicesStarted).count());
+            }
+            const bool outstanding = voice->refillsOutstanding();
+            if (outstanding && since == Clock::time_point {})
+                since = now;
+            else if (! outstanding && since != Clock::time_point {})
+            {
+                worstWaitMs = std::max (worstWaitMs, std::chrono::duration<double, std::milli> (now - since).count());
+                since = {};
+            }
+        }
+    };
+
     for (int b = 0; b < blocks; ++b)
     {
-        const auto blockStart = std::chrono::steady_clock::now();
+        const auto blockStart = Clock::now();
         instrument.render (channels, 2, blockSize);
-        renderSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - blockStart).count();
-        std::this_thread::sleep_until (started + std::chrono::duration_cast<std::chrono::steady_clock::duration> (blockTime * (b + 1)));
+        renderSeconds += std::chrono::duration<double> (Clock::now() - blockStart).count();
+        const auto blockEnd = started + std::chrono::duration_cast<Clock::duration> (blockTime * (b + 1));
+        do
+        {
+            pollFills();
+            std::this_thread::sleep_until (std::min (blockEnd, Clock::now() + std::chrono::milliseconds (1)));
+        } while (Clock::now() < blockEnd);
     }
 
     const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
@@ -99,7 +152,10 @@ int main (int argc, char** argv)
 
     std::printf ("voices %d (still playing %d), files %d, buffer %d frames, %.1f s of audio in real time\n",
                  voiceCount, stillPlaying, fileCount, bufferFrames, elapsed);
+    std::printf ("files %s\n", cold ? "dropped from the page cache before the start" : "in the page cache");
     std::printf ("refill-deadline misses: %llu\n", (unsigned long long) misses);
+    std::printf ("longest wait for fills: %.1f ms\n", worstWaitMs);
+    std::printf ("longest wait for a first fill: %.1f ms\n", worstFirstFillMs);
     std::printf ("streaming thread busy: %.1f %% of the time\n", 100.0 * busy / elapsed);
     std::printf ("audio thread render load: %.1f %% of real time\n", 100.0 * renderSeconds / elapsed);
 

@@ -5,9 +5,10 @@
 // Every sample is one second of 44.1 kHz mono 16-bit audio, so the streaming
 // preload of 44,100 frames reads each sound whole and the load reads the same
 // bytes as the plain read. The files are in the page cache after the first pass;
-// both sides then measure the cost of reading, not the disk. Counters: cat_ms is
-// the plain read of the same files, ratio the load's time over it. range(0) is
-// the number of samples per group (the group's key map is rebuilt per sample).
+// both sides then measure the cost of reading, not the disk. The cold runs drop
+// the files from the page cache before each plain read and each load, so both
+// read from the disk. Counters: cat_ms is the plain read of the same files, ratio
+// the load's time over it. range(0) is the number of samples per group.
 #include "support/TempFolder.h"
 #include "support/WavFixture.h"
 
@@ -19,6 +20,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -105,20 +109,50 @@ double bestReadThroughMs (const std::vector<std::string>& files)
     return best;
 }
 
-void load (benchmark::State& state, bool embedded)
+/** Drops the files from the page cache, so that the next read comes from the disk. */
+void evict (const std::vector<std::string>& files)
+{
+    for (const auto& file : files)
+        if (const int fd = ::open (file.c_str(), O_RDONLY); fd >= 0)
+        {
+            ::fdatasync (fd);
+            ::posix_fadvise (fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close (fd);
+        }
+}
+
+template <typename Work>
+double timedMs (Work&& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+}
+
+void load (benchmark::State& state, bool embedded, bool cold)
 {
     const auto [path, files] = library().instrument (embedded, (int) state.range (0));
-    const double catMs = bestReadThroughMs (files);
+    double catMs = cold ? 0.0 : bestReadThroughMs (files);
 
     MInstrument instrument;
     double totalMs = 0;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
-        if (! instrument.load (path))
+        if (cold)
+        {
+            evict (files);
+            catMs += timedMs ([&files] { benchmark::DoNotOptimize (readThrough (files)); });
+            evict (files);
+        }
+        bool loaded = false;
+        const double ms = timedMs ([&] { loaded = instrument.load (path); });
+        if (! loaded)
             state.SkipWithError ("the instrument did not load");
-        totalMs += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        totalMs += ms;
+        state.SetIterationTime (ms / 1000.0);
     }
+    if (cold)
+        catMs /= (double) state.iterations();
 
     int loaded = 0;
     for (int g = 0; g < instrument.groupCount(); ++g)
@@ -129,9 +163,13 @@ void load (benchmark::State& state, bool embedded)
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) readThrough (files));
 }
 
-void referencedStreaming (benchmark::State& state) { load (state, false); }
-void embeddedStreaming (benchmark::State& state) { load (state, true); }
+void referencedStreaming (benchmark::State& state) { load (state, false, false); }
+void embeddedStreaming (benchmark::State& state) { load (state, true, false); }
+void referencedStreamingCold (benchmark::State& state) { load (state, false, true); }
+void embeddedStreamingCold (benchmark::State& state) { load (state, true, true); }
 } // namespace
 
-BENCHMARK (referencedStreaming)->Arg (100)->Arg (10)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
-BENCHMARK (embeddedStreaming)->Arg (100)->Arg (10)->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
+BENCHMARK (referencedStreaming)->Arg (100)->Arg (10)->Unit (benchmark::kMillisecond)->UseManualTime()->MinTime (2.0);
+BENCHMARK (embeddedStreaming)->Arg (100)->Arg (10)->Unit (benchmark::kMillisecond)->UseManualTime()->MinTime (2.0);
+BENCHMARK (referencedStreamingCold)->Arg (100)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
+BENCHMARK (embeddedStreamingCold)->Arg (100)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);

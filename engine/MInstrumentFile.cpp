@@ -171,7 +171,7 @@ InstrumentReader::Outcome InstrumentReader::readSample (MGroup& group, int gi, i
             return Outcome::malformed;
         // A record whose width differs from the instrument's cannot be read as its samples are.
         opened = record.header.format == format::recordFormat (sixteenBit)
-              && sample->open (resolved, file.get(), record.position);
+              && sample->open (resolved, file.get(), record.position, MSample::PreloadAt::finalize);
         if (! reader.seek (resume))
             return Outcome::malformed;
     }
@@ -179,7 +179,7 @@ InstrumentReader::Outcome InstrumentReader::readSample (MGroup& group, int gi, i
     {
         if (instrument.params.diskStreaming != 0)
             instrument.closeIdleSampleFiles();
-        opened = sample->open (resolved, nullptr, 0);
+        opened = sample->open (resolved, nullptr, 0, MSample::PreloadAt::finalize);
     }
 
     if (auto* delegate = instrument.getDelegate())
@@ -226,7 +226,7 @@ bool InstrumentReader::readMissingSample (MGroup& group, const std::string& reso
         if (answer[0] != '\0')
         {
             auto replacement = std::make_unique<MSample> (instrument);
-            if (replacement->open (answer, nullptr, 0))
+            if (replacement->open (answer, nullptr, 0, MSample::PreloadAt::finalize))
             {
                 if (! readSampleParams (*replacement))
                     return false;

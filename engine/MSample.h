@@ -23,10 +23,19 @@ public:
     MSample (const MSample&) = delete;
     MSample& operator= (const MSample&) = delete;
 
+    /** When a streamed sample's preload is read: as it opens, or by the finalize() that
+        follows (a load that reads the stored block next), so the loader opens and reads
+        each sound once. */
+    enum class PreloadAt
+    {
+        open,
+        finalize
+    };
     /** Opens the sound: a WAV file at path, or (with a stream) the embedded record at
         offset in the open instrument file. Seeds frames, loop and root key, then
-        preloads (streaming) or loads the whole sample. Loading thread. */
-    bool open (const std::string& path, std::FILE* stream, int64_t offset);
+        preloads (streaming) or loads the whole sample; with PreloadAt::finalize a
+        streamed sound stays open for the preload of finalize(). Loading thread. */
+    bool open (const std::string& path, std::FILE* stream, int64_t offset, PreloadAt preloadAt = PreloadAt::open);
     /** After the stored parameter block was read: limits frames and loop to the
         sound, preloads again and reads the audio before the loop for crossfades. */
     void finalize();

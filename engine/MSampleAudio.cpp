@@ -24,7 +24,7 @@ uint64_t crossfadeFramesOf (int32_t loopCrossfade)
 }
 } // namespace
 
-bool MSample::open (const std::string& path, std::FILE* stream, int64_t offset)
+bool MSample::open (const std::string& path, std::FILE* stream, int64_t offset, PreloadAt preloadAt)
 {
     const bool fresh = sound == nullptr;
     sound.reset();
@@ -63,10 +63,10 @@ bool MSample::open (const std::string& path, std::FILE* stream, int64_t offset)
         sourceSampleRate = (float) sound->getSampleRate();
         mono = channelCount == 1;
 
-        if (streaming)
-            preload();
-        else
+        if (! streaming)
             loadWhole();
+        else if (preloadAt == PreloadAt::open)
+            preload();
         updateCoefficients();
         loaded = true;
     }
@@ -100,7 +100,8 @@ void MSample::finalize()
     if (p.loopStart >= p.loopEnd)
         p.loopStart = p.loopEnd - 1;
 
-    // The pre-loop audio is read before the preload, which crossfades with it.
+    // The pre-loop audio is read before the preload, which crossfades with it; the
+    // sound stays open for the preload, which closes it.
     const uint64_t x = crossfadeFramesOf (p.loopCrossfade);
     if (x > 0 && streaming)
     {
@@ -112,7 +113,6 @@ void MSample::finalize()
             {
                 sound->seekToFrame ((int64_t) (p.loopStart - x));
                 sound->readFramesFloat (preLoop.data(), (int64_t) x);
-                sound->close();
             }
         }
     }

@@ -270,6 +270,21 @@ void MDSVoice::stopNow()
     servedSample = nullptr;
 }
 
+void MDSVoice::adviseComingFills()
+{
+    const qsp::ScopedLock lock (mutex);
+    const uint64_t request = requests.load (std::memory_order_acquire);
+    if ((uint32_t) (request >> 32) != servedGeneration)
+    {
+        if (const auto* sample = sessionSample.load (std::memory_order_relaxed))
+            sample->adviseFill (sessionFirstFrame.load (std::memory_order_relaxed), 2 * (uint64_t) capacityFrames);
+    }
+    else if (servedSample != nullptr && (completedFills < 2 || servedRefills < (uint32_t) request))
+    {
+        servedSample->adviseFill (nextFrame, (uint64_t) capacityFrames);
+    }
+}
+
 void MDSVoice::serviceRefills (bool firstFillOnly)
 {
     const qsp::ScopedLock lock (mutex);

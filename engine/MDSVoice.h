@@ -39,6 +39,8 @@ public:
     /** Streaming thread: serves the voice's outstanding fills; with firstFillOnly just
         the first fill of a fresh start, which the voice needs soonest. */
     void serviceRefills (bool firstFillOnly = false);
+    /** Streaming thread, before serviceRefills: hints the reads the next fills make. */
+    void adviseComingFills();
 
     /** The largest increment the ring can serve: one buffer must never be skipped. */
     double maximumIncrement() const { return capacityFrames / 4.0; }

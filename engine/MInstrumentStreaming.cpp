@@ -16,9 +16,14 @@ void MInstrument::serviceStreams()
         return;
 
     // Memory voices have nothing to refill; the voice list only changes under the lock.
-    // Voices that just started play from their preload and need their first buffer
-    // soonest: every one of them gets it before any voice gets more.
+    // First every voice's coming reads are hinted to the system, which then reads
+    // them from the disk side by side instead of one after the other. Voices that
+    // just started play from their preload and need their first buffer soonest:
+    // every one of them gets it before any voice gets more.
     const qsp::ScopedLock lock (streamMutex);
+    for (auto& voice : voices)
+        if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()))
+            streamingVoice->adviseComingFills();
     for (const bool firstFillsOnly : { true, false })
         for (auto& voice : voices)
             if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()))

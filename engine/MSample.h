@@ -55,6 +55,9 @@ public:
     };
     /** As fill, for an explicit number of frames. */
     Fill fillFrames (uint64_t p, void* buffer, uint64_t frames);
+    /** Hints that a fill of frames from frame p will follow, so the system reads the
+        sound file ahead (WAV files; an embedded record gives no hint). Streaming thread. */
+    void adviseFill (uint64_t p, uint64_t frames) const;
 
     /** Recomputes envelope coefficients, sustain level, volume and pan gains from the
         sample's and its group's blocks at the instrument's sample rate. */

@@ -182,6 +182,12 @@ void MSample::preload()
     sound->close();
 }
 
+void MSample::adviseFill (uint64_t p, uint64_t frames) const
+{
+    if (const auto* wave = dynamic_cast<const MWaveFile*> (sound.get()))
+        wave->adviseWillRead ((int64_t) p, (int64_t) frames);
+}
+
 uint64_t MSample::fill (uint64_t p, void* buffer)
 {
     return fillFrames (p, buffer, (uint64_t) std::max (1, streamFrames)).next;

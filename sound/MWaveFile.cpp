@@ -1,6 +1,7 @@
 #include "sound/MWaveFile.h"
 
 #include "platform/QspPlatform.h"
+#include "platform/QspReadAhead.h"
 #include "platform/QspRegularFiles.h"
 #include "sound/MConversionScratch.h"
 #include "sound/MLittleEndian.h"
@@ -122,6 +123,16 @@ void MWaveFile::seekToFrame (std::int64_t frame)
     readFrame = inside && qsp::seekFile (file, facts.dataOffset + frame * (std::int64_t) facts.blockAlignment)
                     ? frame
                     : facts.frameCount;
+}
+
+void MWaveFile::adviseWillRead (std::int64_t frame, std::int64_t frames) const
+{
+    if (! layoutKnown || path.empty())
+        return;
+    // The next open walks the chunks before the frames again.
+    const auto bytesPerFrame = (std::int64_t) facts.blockAlignment;
+    qsp::adviseWillRead (path, 0, facts.dataOffset);
+    qsp::adviseWillRead (path, facts.dataOffset + std::max<std::int64_t> (0, frame) * bytesPerFrame, std::max<std::int64_t> (0, frames) * bytesPerFrame);
 }
 
 std::int64_t MWaveFile::framesPerPiece() const

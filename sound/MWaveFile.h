@@ -30,6 +30,8 @@ public:
     std::int64_t readFramesInt16 (std::int16_t* out, std::int64_t frames) override;
     std::int64_t readFramesFloat (float* out, std::int64_t frames) override;
     void seekToFrame (std::int64_t frame) override;
+    /** Hints that the chunk headers and frames from frame on will be read soon. */
+    void adviseWillRead (std::int64_t frame, std::int64_t frames) const;
 
     bool isOpen() const override { return openFlag; }
     std::int32_t getSampleRate() const override { return facts.sampleRate; }

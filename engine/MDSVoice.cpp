@@ -3,6 +3,7 @@
 #include "engine/MEngineThreads.h"
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
+#include "engine/MStreamingPreload.h"
 #include "engine/MLanes.h"
 #include "engine/MVoiceSteps.h"
 
@@ -38,10 +39,13 @@ bool MDSVoice::start (MSample* s, int n, int velocity, int ch)
     {
         bufferFrames = capacityFrames;
         ringPosition = 0.0;
+        preloadLength = std::max<int64_t> (4, s->preloadFrames);
+        incrementLimit = std::min<int64_t> (capacityFrames, preloadLength) / 4.0;
         currentSegment = -1;
         currentBuffer = -1;
+        currentLength = preloadLength;
         segmentFirstFrame = 0;
-        nextSegmentStart = (double) capacityFrames;
+        nextSegmentStart = (double) preloadLength;
         readyThrough = -1;
         ++generation;
         sessionSample.store (s, std::memory_order_relaxed);
@@ -57,7 +61,7 @@ bool MDSVoice::start (MSample* s, int n, int velocity, int ch)
 
 void MDSVoice::interpolate (double, float& left, float& right)
 {
-    const int64_t b = capacityFrames;
+    const int64_t b = currentLength;
     const int64_t whole = (int64_t) ringPosition;
     const int64_t i = whole - segmentFirstFrame; // the frame within the current segment
     const float x = (float) (ringPosition - (double) whole);
@@ -106,7 +110,7 @@ void MDSVoice::advanceRing()
     ringPosition += increment;
     if (ringPosition >= nextSegmentStart)
     {
-        frameAt (capacityFrames - 1, previousLeft, previousRight, false);
+        frameAt (currentLength - 1, previousLeft, previousRight, false);
         if (currentSegment >= 0)
         {
             requests.fetch_add (1, std::memory_order_release);
@@ -138,7 +142,7 @@ QSP_ALWAYS_INLINE void MDSVoice::interpolateStereo (float& left, float& right)
     else if (currentSegment <= readyThrough && sixteenBitBuffers == SixteenBit)
     {
         data = SixteenBit ? (const void*) intBuffers[currentBuffer].data() : (const void*) floatBuffers[currentBuffer].data();
-        available = capacityFrames;
+        available = currentLength;
     }
 
 #if QSP_HAS_LANES
@@ -173,7 +177,7 @@ MRunSource MDSVoice::streamSource()
     else if (currentSegment <= readyThrough && sixteenBitBuffers == SixteenBit)
     {
         source.data = SixteenBit ? (const void*) intBuffers[currentBuffer].data() : (const void*) floatBuffers[currentBuffer].data();
-        source.available = capacityFrames;
+        source.available = currentLength;
     }
     source.channels = 2;
     return source;
@@ -204,8 +208,9 @@ void MDSVoice::enterSegment (int64_t segment)
 {
     currentSegment = segment;
     currentBuffer = (int) (segment % 2);
-    segmentFirstFrame = (segment + 1) * (int64_t) capacityFrames;
-    nextSegmentStart = (double) (segmentFirstFrame + capacityFrames);
+    segmentFirstFrame += currentLength;
+    currentLength = MStreamingPreload::segmentLength (segment, preloadLength, capacityFrames);
+    nextSegmentStart = (double) (segmentFirstFrame + currentLength);
 }
 
 void MDSVoice::frameAt (int64_t index, float& left, float& right, bool fromNextBuffer)
@@ -270,6 +275,12 @@ void MDSVoice::stopNow()
     servedSample = nullptr;
 }
 
+int64_t MDSVoice::fillLength (const MSample& sample, uint32_t fill) const
+{
+    // Fill k is segment k of the ring.
+    return MStreamingPreload::segmentLength ((int64_t) fill, std::max<int64_t> (4, sample.preloadFrames), capacityFrames);
+}
+
 void MDSVoice::adviseComingFills()
 {
     const qsp::ScopedLock lock (mutex);
@@ -277,11 +288,11 @@ void MDSVoice::adviseComingFills()
     if ((uint32_t) (request >> 32) != servedGeneration)
     {
         if (const auto* sample = sessionSample.load (std::memory_order_relaxed))
-            sample->adviseFill (sessionFirstFrame.load (std::memory_order_relaxed), 2 * (uint64_t) capacityFrames);
+            sample->adviseFill (sessionFirstFrame.load (std::memory_order_relaxed), 2 * (uint64_t) fillLength (*sample, 0));
     }
     else if (servedSample != nullptr && (completedFills < 2 || servedRefills < (uint32_t) request))
     {
-        servedSample->adviseFill (nextFrame, (uint64_t) capacityFrames);
+        servedSample->adviseFill (nextFrame, (uint64_t) fillLength (*servedSample, completedFills));
     }
 }
 
@@ -292,7 +303,7 @@ void MDSVoice::serviceRefills (bool firstFillOnly)
     const auto fillBuffer = [this] (int buffer)
     {
         void* target = sixteenBitBuffers ? (void*) intBuffers[buffer].data() : (void*) floatBuffers[buffer].data();
-        const auto fill = servedSample->fillFrames (nextFrame, target, (uint64_t) capacityFrames);
+        const auto fill = servedSample->fillFrames (nextFrame, target, (uint64_t) fillLength (*servedSample, completedFills));
         nextFrame = fill.next;
         if (! fill.complete)
             instrument.streamReadFailures.fetch_add (1, std::memory_order_relaxed);

@@ -42,7 +42,9 @@ public:
     /** Streaming thread, before serviceRefills: hints the reads the next fills make. */
     void adviseComingFills();
 
-    /** The largest increment the ring can serve: one buffer must never be skipped. */
+    /** The largest increment the ring could serve with a preload as long as a buffer:
+        one segment must never be skipped (a start lowers it to a quarter of the
+        shorter of the preload and the buffer). */
     double maximumIncrement() const { return capacityFrames / 4.0; }
     int capacity() const { return capacityFrames; }
 
@@ -76,6 +78,8 @@ private:
     template <bool SixteenBit>
     void renderStreamSpan (const MFrameContext* frames, int count, const MMixTarget& target);
     void readBufferFrame (int buffer, int64_t index, float& left, float& right) const;
+    /** Frames of the session's fill number fill (it fills ring segment fill). */
+    int64_t fillLength (const MSample& sample, uint32_t fill) const;
 
     const int capacityFrames;
     const bool sixteenBitBuffers;
@@ -85,6 +89,8 @@ private:
     // Audio thread.
     double ringPosition = 0.0;
     int64_t currentSegment = -1; // -1: the preload; segment s lives in buffer s % 2
+    int64_t preloadLength = 4;   // frames of the preload segment
+    int64_t currentLength = 4;   // frames of the current segment
     int currentBuffer = -1;
     int64_t segmentFirstFrame = 0;   // ring frame at which the current segment starts
     double nextSegmentStart = 0.0;   // ring position at which the next one starts

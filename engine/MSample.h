@@ -39,7 +39,7 @@ public:
     /** After the stored parameter block was read: limits frames and loop to the
         sound, preloads again and reads the audio before the loop for crossfades. */
     void finalize();
-    /** Streaming: the first streamFrames frames from startFrame, loop unrolled. */
+    /** Streaming: the first preloadFrames frames from startFrame, loop unrolled. */
     void preload();
     /** Memory mode: every frame of the sound. */
     void loadWhole();
@@ -90,6 +90,9 @@ public:
     bool streaming = false;
     bool sixteenBit = true;
     int32_t streamFrames = 0;
+    /** Streaming: the length of a voice's preload segment, sized by the sound's rate
+        (what the memory holds, unless the sample ends sooner). */
+    int64_t preloadFrames = 0;
     /** The sample's audio in memory (the preload when streaming), interleaved with
         channelCount values per frame; only the vector of the instrument's width is used. */
     std::vector<int16_t> intData;

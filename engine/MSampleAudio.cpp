@@ -4,6 +4,7 @@
 
 #include "engine/MInstrument.h"
 #include "engine/MRelaxed.h"
+#include "engine/MStreamingPreload.h"
 #include "sound/MEmbeddedSoundFile.h"
 #include "sound/MWaveFile.h"
 
@@ -161,7 +162,8 @@ void MSample::preload()
     // A sample that does not loop needs no more preload than it has frames left;
     // the voice ends at its last frame.
     const uint64_t frames = (uint64_t) std::max<int64_t> (0, sound->getNumFrames());
-    uint64_t held = (uint64_t) std::max (1, streamFrames);
+    preloadFrames = MStreamingPreload::framesFor (sourceSampleRate);
+    uint64_t held = (uint64_t) preloadFrames;
     if (params.loopMode < 2)
         held = std::clamp<uint64_t> (frames - std::min (params.startFrame, frames), 1, held);
 

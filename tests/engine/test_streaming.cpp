@@ -60,10 +60,13 @@ TEST (StreamingFill, UnrollsTheLoopIntoThePreload)
     });
     ASSERT_NE (sample, nullptr);
 
-    // Frames 0 to 5999, then 38 whole passes of the loop and 100 more frames.
-    ASSERT_EQ (sample->intData.size(), 44100u);
-    EXPECT_EQ (sample->preloadNextFrame, 5100u);
-    for (uint64_t i = 0; i < 44100; ++i)
+    // The preload is sized by the sound's rate, not by the stream buffer: 17,640
+    // frames at 44.1 kHz. Frames 0 to 5999, then 11 whole passes of the loop and
+    // 640 more frames.
+    ASSERT_EQ (sample->preloadFrames, 17640);
+    ASSERT_EQ (sample->intData.size(), 17640u);
+    EXPECT_EQ (sample->preloadNextFrame, 5640u);
+    for (uint64_t i = 0; i < 17640; ++i)
     {
         const uint64_t frame = i < 6000 ? i : 5000 + (i - 6000) % 1000;
         ASSERT_EQ (sample->intData[(size_t) i], frameValue (frame)) << i;

@@ -2,6 +2,7 @@
 // their folder moved, replaced by another WAV, made unreadable. A refill that
 // cannot read its frames gives silence, never the audio the buffer held before.
 #include "ProcessorTestSupport.h"
+#include "engine/MSample.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +128,9 @@ protected:
 
 TEST_P (StreamedFileChanges, AHeldNoteFallsSilentInsteadOfRepeatingItsLastBuffers)
 {
-    const auto before = render (8 * streamFrames, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127));
+    // Past the preload: the voice plays from its buffers when the file changes.
+    const auto preload = (int) plugin.instrument.groupAt (0)->sampleAt (0)->preloadFrames;
+    const auto before = render (preload + 8 * streamFrames, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 127));
     ASSERT_GT (peakOf (before, 0, before.size()), 0.1f);
     ASSERT_EQ (plugin.instrument.failedStreamReads(), 0u);
 
@@ -143,9 +146,10 @@ TEST_P (StreamedFileChanges, ANewNoteOnTheVoiceNeverPlaysThePreviousSamplesAudio
     render (44100, juce::MidiMessage::noteOff (1, 60)); // the voice ends, its buffers hold the low tone
 
     GetParam().apply (folder, high);
-    const auto note = render (20 * streamFrames, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 127));
-    EXPECT_GT (peakOf (note, 0, streamFrames - 4), 0.1f) << "the preload is in memory and plays";
-    EXPECT_EQ (peakOf (note, streamFrames + 4, note.size()), 0.0f) << "stale or foreign audio";
+    const auto preload = (size_t) plugin.instrument.groupAt (0)->sampleAt (1)->preloadFrames;
+    const auto note = render ((int) preload + 20 * streamFrames, juce::MidiMessage::noteOn (1, 64, (juce::uint8) 127));
+    EXPECT_GT (peakOf (note, 0, preload - 4), 0.1f) << "the preload is in memory and plays";
+    EXPECT_EQ (peakOf (note, preload + 4, note.size()), 0.0f) << "stale or foreign audio";
     EXPECT_GT (plugin.instrument.failedStreamReads(), 0u);
 }
 

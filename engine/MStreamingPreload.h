@@ -12,7 +12,7 @@ inline constexpr double highestPitchRatio = 4.0;
 
 /** How long the preload lasts at that speed: twice the longest wait for a first
     fill that stream-stress measures with 256 voices starting at once on files
-    dropped from the page cache (about 40 ms), and some room. */
+    dropped from the page cache (45 ms at most on a quiet machine), and some room. */
 inline constexpr double coveredSeconds = 0.1;
 
 /** Bounds that keep the preload sensible for any rate a file declares. */

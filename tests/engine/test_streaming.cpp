@@ -165,7 +165,12 @@ INSTANTIATE_TEST_SUITE_P (Cases, StreamedAgainstMemory, ::testing::Values (
     StreamCase { "UnitPitchMonoSmallBuffers", 300, 0.0f, 1, 1, 1234 },
     StreamCase { "FifthUpHigh", 4096, 7.0f, 2, 2, 0 },
     StreamCase { "OctaveDownMid", 1024, -12.0f, 1, 2, 0 },
-    StreamCase { "TwoOctavesUpLow", 2048, 24.0f, 0, 2, 0 }),
+    StreamCase { "TwoOctavesUpLow", 2048, 24.0f, 0, 2, 0 },
+    // Buffers longer than the preload: the first fills are as short as the preload
+    // and the later ones double up to the buffer length.
+    StreamCase { "UnitPitchGrowingFills", 44100, 0.0f, 2, 2, 1234 },
+    StreamCase { "TwoOctavesUpGrowingFillsMono", 65536, 24.0f, 3, 1, 0 },
+    StreamCase { "FifthUpGrowingFillsCubic", 44100, 7.0f, 1, 2, 0 }),
     [] (const auto& stream) { return std::string (stream.param.name); });
 
 TEST (ConcurrencyStreaming, ClearingWhileRefillsRunNeverTouchesDestroyedSamples)

@@ -58,6 +58,9 @@ public:
     /** Reads an instrument file (UTF-8 path) into the model; loading thread, with
         audio processing suspended. */
     bool load (const std::string& path);
+    /** Why the last load returned false (which part of the file, at which byte, what
+        was expected there); empty after a load that succeeded. Owner thread. */
+    const std::string& lastLoadFailure() const { return loadFailure; }
     /** Reads the start of an instrument file: sets text to its name (which 0) or
         vendor (which non-zero) and returns its panel colour; 0 on failure. */
     int32_t peekHeader (const std::string& path, std::string& text, int which) const;
@@ -143,6 +146,7 @@ public:
     /** The instrument file that embedded samples read from: held while any sample
         made from it exists, closed by clear() once the samples are gone. */
     std::shared_ptr<std::FILE> instrumentFile;
+    std::string loadFailure;
     std::vector<std::unique_ptr<MGroup>> groups;
     std::vector<std::unique_ptr<MVoice>> voices;
 

@@ -18,6 +18,7 @@
 #include "engine/MFilterSection.h"
 #include "engine/MGroup.h"
 #include "engine/MLFO.h"
+#include "engine/MMissingSamples.h"
 #include "engine/MParameterBlocks.h"
 #include "engine/MRandom.h"
 #include "engine/MVoice.h"
@@ -143,6 +144,9 @@ public:
     /** The instrument file that embedded samples read from: held while any sample
         made from it exists, closed by clear() once the samples are gone. */
     std::shared_ptr<std::FILE> instrumentFile;
+    /** The samples the loaded file names that could not be opened (any thread but
+        the audio thread may read it; emptied with the model by clear()). */
+    MMissingSamples missingSamples;
     std::vector<std::unique_ptr<MGroup>> groups;
     std::vector<std::unique_ptr<MVoice>> voices;
 

@@ -18,6 +18,7 @@
 #include "engine/MFilterSection.h"
 #include "engine/MGroup.h"
 #include "engine/MLFO.h"
+#include "engine/MMissingSamples.h"
 #include "engine/MParameterBlocks.h"
 #include "engine/MRandom.h"
 #include "engine/MVoice.h"
@@ -147,6 +148,9 @@ public:
         made from it exists, closed by clear() once the samples are gone. */
     std::shared_ptr<std::FILE> instrumentFile;
     std::string loadFailure;
+    /** The samples the loaded file names that could not be opened (any thread but
+        the audio thread may read it; emptied with the model by clear()). */
+    MMissingSamples missingSamples;
     std::vector<std::unique_ptr<MGroup>> groups;
     std::vector<std::unique_ptr<MVoice>> voices;
 

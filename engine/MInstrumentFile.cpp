@@ -260,6 +260,7 @@ bool InstrumentReader::readMissingSample (MGroup& group, const std::string& reso
         ++failedLocates;
     }
 
+    instrument.missingSamples.add (group.name, resolvedPath);
     MSampleParams dropped {};
     return reader.readBlock (dropped, "parameters");
 }

@@ -99,6 +99,7 @@ TEST (QspRenderSummary, TheJsonSummaryHoldsLengthLevelsVoicesSpeedAndMemory)
     EXPECT_EQ (run.err, "");
 
     const auto summary = parseJson (run);
+    EXPECT_EQ (summary["instrument"].toString().toStdString(), folder.pathOf ("sine.qse"));
     EXPECT_NEAR ((double) summary["seconds"], 2.0, 0.001);
     EXPECT_NEAR ((double) (juce::int64) summary["frames"], 88200.0, 1.0);
     EXPECT_EQ ((double) summary["sampleRate"], 44100.0);

@@ -32,6 +32,7 @@ bool RenderReport::clipped() const
 juce::String describeText (const RenderReport& report)
 {
     juce::String text;
+    text << "played " << report.instrument << "\n";
     const auto format = report.format == RenderOptions::SampleFormat::float32 ? "32-bit float" : "24-bit";
     for (const auto& file : report.files)
         text << "wrote " << file.getFullPathName() << ": " << juce::String (report.seconds(), 2) << " s, " << format << ", "
@@ -57,6 +58,7 @@ juce::String describeJson (const RenderReport& report)
     auto* root = new juce::DynamicObject();
     const juce::var document (root);
 
+    root->setProperty ("instrument", report.instrument);
     juce::Array<juce::var> files;
     for (const auto& file : report.files)
         files.add (file.getFullPathName());

@@ -13,6 +13,7 @@
 
 struct RenderReport
 {
+    juce::String instrument;
     std::vector<juce::File> files;
     std::int64_t frames = 0;
     double sampleRate = 48000.0;

@@ -72,7 +72,11 @@ public:
     static juce::StringArray splitFolderList (const juce::String& folders);
     /** Message thread: the instrument information box. */
     void showInstrumentInfo();
+    /** The box's text; below the versions, the samples the instrument could not open. */
     juce::String instrumentInfoText() const;
+    /** The information box names this many missing samples and counts the rest. */
+    static constexpr size_t maxListedMissingSamples = 10;
+    static juce::String missingSamplesText (const std::vector<MMissingSample>& missing);
     juce::String getCurrentInstrumentPath() const;
 
     // State (CQSPState.cpp) ----------------------------------------------------------

@@ -74,14 +74,14 @@ std::string MBoundedReader::bytesLeftText() const
     return left == 0 ? std::string ("the file ends there") : "only " + std::to_string (left) + " bytes remain";
 }
 
-bool MBoundedReader::fail (const std::string& part, std::int64_t at, const std::string& expected)
+bool MBoundedReader::fail (const char* part, std::int64_t at, const std::string& expected)
 {
     if (firstProblem.empty())
-        firstProblem = { context.empty() ? part : context + ": " + part, at, expected };
+        firstProblem = { context.empty() ? std::string (part) : context + ": " + part, at, expected };
     return false;
 }
 
-bool MBoundedReader::read (void* destination, std::int64_t bytes, const std::string& part)
+bool MBoundedReader::read (void* destination, std::int64_t bytes, const char* part)
 {
     const auto at = offset;
     if (bytes > remaining())
@@ -89,12 +89,12 @@ bool MBoundedReader::read (void* destination, std::int64_t bytes, const std::str
     return read (destination, bytes) || fail (part, at, std::to_string (bytes) + " readable bytes");
 }
 
-bool MBoundedReader::readU8 (std::uint8_t& value, const std::string& part)
+bool MBoundedReader::readU8 (std::uint8_t& value, const char* part)
 {
     return read (&value, 1, part);
 }
 
-bool MBoundedReader::readI32 (std::int32_t& value, const std::string& part)
+bool MBoundedReader::readI32 (std::int32_t& value, const char* part)
 {
     std::uint8_t bytes[4];
     if (! read (bytes, 4, part))
@@ -103,7 +103,7 @@ bool MBoundedReader::readI32 (std::int32_t& value, const std::string& part)
     return true;
 }
 
-bool MBoundedReader::readString (std::string& text, std::size_t maxBytes, const std::string& part)
+bool MBoundedReader::readString (std::string& text, std::size_t maxBytes, const char* part)
 {
     const auto at = offset;
     if (readString (text, maxBytes))
@@ -113,7 +113,7 @@ bool MBoundedReader::readString (std::string& text, std::size_t maxBytes, const 
                            + (tooLong ? "but none comes in time" : "but the file ends first"));
 }
 
-bool MBoundedReader::skip (std::int64_t bytes, const std::string& part)
+bool MBoundedReader::skip (std::int64_t bytes, const char* part)
 {
     const auto at = offset;
     if (bytes < 0 || bytes > remaining())
@@ -121,7 +121,7 @@ bool MBoundedReader::skip (std::int64_t bytes, const std::string& part)
     return skip (bytes) || fail (part, at, std::to_string (bytes) + " readable bytes");
 }
 
-bool MBoundedReader::seek (std::int64_t newPosition, const std::string& part)
+bool MBoundedReader::seek (std::int64_t newPosition, const char* part)
 {
     return seek (newPosition) || fail (part, newPosition, "a readable position in the file");
 }

@@ -38,22 +38,22 @@ public:
     }
 
     // The same reads for a named part: on failure the problem says what was expected.
-    bool read (void* destination, std::int64_t bytes, const std::string& part);
-    bool readU8 (std::uint8_t& value, const std::string& part);
-    bool readI32 (std::int32_t& value, const std::string& part);
-    bool readString (std::string& text, std::size_t maxBytes, const std::string& part);
-    bool skip (std::int64_t bytes, const std::string& part);
-    bool seek (std::int64_t newPosition, const std::string& part);
+    bool read (void* destination, std::int64_t bytes, const char* part);
+    bool readU8 (std::uint8_t& value, const char* part);
+    bool readI32 (std::int32_t& value, const char* part);
+    bool readString (std::string& text, std::size_t maxBytes, const char* part);
+    bool skip (std::int64_t bytes, const char* part);
+    bool seek (std::int64_t newPosition, const char* part);
 
     template <typename Block>
-    bool readBlock (Block& block, const std::string& part)
+    bool readBlock (Block& block, const char* part)
     {
         return read (&block, (std::int64_t) sizeof (Block), part);
     }
 
     /** Records why reading stopped (unless a problem is already recorded) and returns
         false. The part is prefixed with the context. */
-    bool fail (const std::string& part, std::int64_t at, const std::string& expected);
+    bool fail (const char* part, std::int64_t at, const std::string& expected);
     const MReadProblem& problem() const { return firstProblem; }
 
     /** Names the enclosing structure of the parts read next, e.g. "group 2, sample 5". */

@@ -41,14 +41,16 @@ bool MInstrumentFileHeader::read (MBoundedReader& reader, VersionCheck check)
 {
     char magic[4];
     std::uint8_t embeddedFlag = 0;
+    const auto start = reader.position();
     if (! reader.read (magic, 4, "magic"))
         return false;
     if (std::memcmp (magic, format::magic, 4) != 0)
-        return reader.fail ("magic", 0, "\"QSE \", found " + shownBytes (magic, 4));
+        return reader.fail ("magic", start, "\"QSE \", found " + shownBytes (magic, 4));
     if (! reader.readI32 (version, "version"))
         return false;
     if (check == VersionCheck::readable && version < format::minimumVersion)
-        return reader.fail ("version", 4, std::to_string (format::minimumVersion) + " or higher, found " + std::to_string (version));
+        return reader.fail ("version", start + 4,
+                            std::to_string (format::minimumVersion) + " or higher, found " + std::to_string (version));
     if (! reader.readU8 (embeddedFlag, "embedded flag")
         || ! reader.readString (name, format::maxTextBytes, "instrument name")
         || ! reader.readString (vendor, format::maxTextBytes, "vendor")
@@ -77,7 +79,7 @@ bool MInstrumentFileTexts::read (MBoundedReader& reader, bool keepList)
     std::string entry;
     for (std::int32_t i = 0; i < listCount; ++i)
     {
-        if (! reader.readString (entry, format::maxTextBytes, "list entry " + std::to_string (i)))
+        if (! reader.readString (entry, format::maxTextBytes, "list entry"))
             return false;
         if (keepList)
             list.push_back (entry);

@@ -1,5 +1,10 @@
 #include "RenderOptions.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+
 namespace
 {
 // Accepted ranges.
@@ -9,7 +14,18 @@ constexpr int minChannels = 1, maxChannels = 2 * RenderOptions::busCount;
 constexpr double minTail = 0.0, maxTail = 24.0 * 3600.0;
 
 const juce::StringArray valueOptions { "instrument", "state", "midi", "out", "rate", "block", "channels", "tail", "buses", "format" };
-const juce::StringArray flagOptions { "stems", "allow-missing", "quiet", "json" };
+
+struct Flag
+{
+    const char* name;
+    bool RenderOptions::*member;
+};
+const Flag flags[] = {
+    { "stems", &RenderOptions::stems },
+    { "allow-missing", &RenderOptions::allowMissing },
+    { "quiet", &RenderOptions::quiet },
+    { "json", &RenderOptions::json },
+};
 
 bool parseNumber (const juce::String& text, double& value)
 {
@@ -130,16 +146,16 @@ bool RenderOptions::parse (const juce::StringArray& arguments, RenderOptions& op
             options.help = true;
             return true;
         }
-        const auto key = argument.substring (2);
         if (! argument.startsWith ("--"))
         {
             error = "unexpected argument " + argument + " (see --help)";
             return false;
         }
-        if (flagOptions.contains (key))
+        const auto key = argument.substring (2);
+        if (const auto flag = std::find_if (std::begin (flags), std::end (flags), [&key] (const Flag& f) { return key == f.name; });
+            flag != std::end (flags))
         {
-            (key == "stems" ? options.stems : key == "allow-missing" ? options.allowMissing : key == "quiet" ? options.quiet
-                                                                                                     : options.json) = true;
+            options.*(flag->member) = true;
             continue;
         }
         if (! valueOptions.contains (key))

@@ -1,5 +1,8 @@
 #include "RenderOutput.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 /** song.wav and bus 2 give song-aux2.wav; bus 0 song-main.wav. */
@@ -7,6 +10,21 @@ juce::File stemFile (const juce::File& out, int bus)
 {
     const auto suffix = bus == 0 ? juce::String ("main") : "aux" + juce::String (bus);
     return out.getSiblingFile (out.getFileNameWithoutExtension() + "-" + suffix + out.getFileExtension());
+}
+
+/** Full scale and beyond to the largest magnitudes, anything that is not a number
+    to silence; the writer keeps the top 24 bits. */
+void toLeftJustifiedInts (const float* samples, int* ints, int frames)
+{
+    constexpr double scale = (double) std::numeric_limits<int>::max();
+    for (int i = 0; i < frames; ++i)
+    {
+        const double value = samples[i];
+        ints[i] = std::isnan (value) ? 0
+                : value >= 1.0 ? std::numeric_limits<int>::max()
+                : value <= -1.0 ? std::numeric_limits<int>::min()
+                : (int) std::lround (value * scale);
+    }
 }
 } // namespace
 
@@ -19,7 +37,15 @@ bool RenderOutput::open (const RenderOptions& options, const juce::File& out, ju
     else
         outputs.push_back ({ out, channels, {} });
 
-    const int bits = options.format == RenderOptions::SampleFormat::float32 ? 32 : 24; // 32: IEEE floats
+    floats = options.format == RenderOptions::SampleFormat::float32;
+    const int bits = floats ? 32 : 24; // 32: IEEE floats
+    blockSize = options.blockSize;
+    std::size_t mostChannels = 0;
+    for (const auto& file : outputs)
+        mostChannels = std::max (mostChannels, file.channels.size());
+    pointers.assign (mostChannels + 1, nullptr);
+    if (! floats)
+        converted.assign (mostChannels * (std::size_t) blockSize, 0);
     juce::WavAudioFormat wav;
     for (auto& file : outputs)
     {
@@ -43,12 +69,23 @@ bool RenderOutput::open (const RenderOptions& options, const juce::File& out, ju
 
 bool RenderOutput::write (const float* const* output, int frames, juce::String& error)
 {
+    jassert (frames <= blockSize);
     for (auto& file : outputs)
     {
-        pointers.clear();
-        for (const int channel : file.channels)
-            pointers.push_back (output[channel]);
-        if (! file.writer->writeFromFloatArrays (pointers.data(), (int) pointers.size(), frames))
+        for (std::size_t c = 0; c < file.channels.size(); ++c)
+        {
+            const float* samples = output[file.channels[c]];
+            if (floats)
+            {
+                pointers[c] = reinterpret_cast<const int*> (samples);
+                continue;
+            }
+            int* ints = converted.data() + c * (std::size_t) blockSize;
+            toLeftJustifiedInts (samples, ints, frames);
+            pointers[c] = ints;
+        }
+        pointers[file.channels.size()] = nullptr;
+        if (! file.writer->write (pointers.data(), frames))
         {
             error = "cannot write to " + file.path.getFullPathName() + " (is the disk full?)";
             return false;

@@ -19,7 +19,8 @@ public:
 
     /** Opens every file; false with a reason when one cannot be written. */
     bool open (const RenderOptions& options, const juce::File& out, juce::String& error);
-    /** Appends a block of the processor's output (all its channels) to every file. */
+    /** Appends a block of the processor's output (all its channels, at most the
+        block size given to open) to every file. Allocates nothing. */
     bool write (const float* const* output, int frames, juce::String& error);
     /** Finishes the files (their headers give the length). */
     void close();
@@ -28,5 +29,10 @@ public:
 
 private:
     std::vector<File> outputs;
-    std::vector<const float*> pointers;
+    bool floats = false;
+    /** The writers take integer samples left-justified in 32 bits (floats as they are),
+        one pointer per channel and a null after the last. */
+    std::vector<const int*> pointers;
+    std::vector<int> converted;
+    int blockSize = 0;
 };

@@ -57,7 +57,8 @@ public:
     void allocateVoices();
 
     /** Reads an instrument file (UTF-8 path) into the model; loading thread, with
-        audio processing suspended. */
+        audio processing suspended. False, with the model cleared, also when a
+        sample's audio cannot be had in memory. */
     bool load (const std::string& path);
     /** Reads the start of an instrument file: sets text to its name (which 0) or
         vendor (which non-zero) and returns its panel colour; 0 on failure. */

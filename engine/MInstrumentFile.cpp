@@ -11,6 +11,8 @@
 #include "engine/MSample.h"
 #include "engine/MSamplePath.h"
 
+#include <new>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace format = MInstrumentFileFormat;
@@ -252,7 +254,15 @@ bool MInstrument::load (const std::string& path)
     resetControllers();
 
     InstrumentReader instrumentReader (*this, file, path);
-    const auto outcome = instrumentReader.read();
+    // Audio that cannot be had in memory (no memory, or more than a vector holds)
+    // fails the load as a broken file does: the model read so far goes.
+    auto outcome = InstrumentReader::Outcome::malformed;
+    try
+    {
+        outcome = instrumentReader.read();
+    }
+    catch (const std::bad_alloc&) {}
+    catch (const std::length_error&) {}
     if (outcome == InstrumentReader::Outcome::malformed)
     {
         // Nothing half-read may play.

@@ -57,7 +57,8 @@ public:
     void allocateVoices();
 
     /** Reads an instrument file (UTF-8 path) into the model; loading thread, with
-        audio processing suspended. */
+        audio processing suspended. False, with the model cleared, also when a
+        sample's audio cannot be had in memory. */
     bool load (const std::string& path);
     /** Why the last load returned false (which part of the file, at which byte, what
         was expected there); empty after a load that succeeded. Owner thread. */

@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace format = MInstrumentFileFormat;
@@ -52,6 +54,8 @@ public:
     Outcome read();
     /** Why the file is malformed, once read() said so. */
     const MReadProblem& problem() const { return reader.problem(); }
+    /** Records that the sample being read has more audio than memory can hold. */
+    void failForMemory() { reader.fail ("audio", reader.position(), "a sound that fits in the memory left"); }
     /** Samples that read their sound from the instrument file. */
     int samplesFromFile = 0;
 
@@ -280,7 +284,21 @@ bool MInstrument::load (const std::string& path)
     resetControllers();
 
     InstrumentReader instrumentReader (*this, file, path);
-    const auto outcome = instrumentReader.read();
+    // Audio that cannot be had in memory (no memory, or more than a vector holds)
+    // fails the load as a broken file does: the model read so far goes.
+    auto outcome = InstrumentReader::Outcome::malformed;
+    try
+    {
+        outcome = instrumentReader.read();
+    }
+    catch (const std::bad_alloc&)
+    {
+        instrumentReader.failForMemory();
+    }
+    catch (const std::length_error&)
+    {
+        instrumentReader.failForMemory();
+    }
     if (outcome == InstrumentReader::Outcome::malformed)
     {
         // Nothing half-read may play.

@@ -1,5 +1,7 @@
 #include "processor/CChooserWindow.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int windowWidth = 600;

@@ -29,7 +29,6 @@ public:
 
     /** Answers with nothing, as a cancel does. */
     void cancel() { finish ({}); }
-    bool isFinished() const { return done == nullptr; }
 
 private:
     void closeButtonPressed() override { cancel(); }

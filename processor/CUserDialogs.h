@@ -34,7 +34,7 @@ public:
                              std::function<void (const juce::File&)> done) = 0;
 
     /** Closes every open box and chooser at once; a chooser answers with an empty
-        file. The processor calls it before its editor's windows go. */
+        file. The editor calls it as it goes, while the host's window still exists. */
     virtual void closeAll() {}
 
     /** The platform's own dialogs, owned by one plug-in instance. Without a display

@@ -1,10 +1,10 @@
-// A VST 2.4 host run as a child process by the dialog tests: it loads the built
-// module, lets the plug-in meet its missing samples and layout errors with or
-// without a display, and closes it while its dialogs are open. Like many Linux
+// A VST 2.4 host run as a child process by the host-safety tests: it loads the
+// built module, lets the plug-in meet its missing samples and layout errors with
+// or without a display, and closes it while its dialogs are open. Like many Linux
 // hosts it keeps Xlib's default error handler, under which any X error on any
 // connection of the process ends it. Exit 0 means the scenario ran as a user
 // expects; anything else (a crash, an X error, a timeout) is the test's failure.
-//   qsp_dialog_host <scenario> <module>
+//   qsp_child_host <scenario> <module>
 // Scenarios:
 //   load-first      the library's first instrument loads and plays
 //   offline-program an offline host changes to the second instrument; no dialog opens
@@ -39,7 +39,7 @@ constexpr int exitUsage = 2;
 
 int fail (const std::string& why)
 {
-    std::fprintf (stderr, "qsp_dialog_host: %s\n", why.c_str());
+    std::fprintf (stderr, "qsp_child_host: %s\n", why.c_str());
     return exitFailed;
 }
 
@@ -291,7 +291,7 @@ int main (int argc, char** argv)
 {
     if (argc != 3)
     {
-        std::fprintf (stderr, "usage: qsp_dialog_host <scenario> <module>\n");
+        std::fprintf (stderr, "usage: qsp_child_host <scenario> <module>\n");
         return exitUsage;
     }
     // As every multi-threaded X client must, before its first Xlib call.
@@ -306,6 +306,6 @@ int main (int argc, char** argv)
         return chooserClose (module);
     if (scenario == "editor-close")
         return editorClose (module);
-    std::fprintf (stderr, "qsp_dialog_host: unknown scenario %s\n", scenario.c_str());
+    std::fprintf (stderr, "qsp_child_host: unknown scenario %s\n", scenario.c_str());
     return exitUsage;
 }

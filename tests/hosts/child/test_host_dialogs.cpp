@@ -105,7 +105,7 @@ TEST_P (HostDialogs, TheHostSurvives)
     c.makeLibrary (library);
 
     ChildSpec spec;
-    spec.arguments = { QSP_DIALOG_HOST_PATH, c.scenario, QSP_VST2_PLUGIN_PATH };
+    spec.arguments = { QSP_CHILD_HOST_PATH, c.scenario, QSP_VST2_PLUGIN_PATH };
     spec.environment["WAYLAND_DISPLAY"] = std::nullopt;
 
     std::unique_ptr<VirtualDisplay> display;

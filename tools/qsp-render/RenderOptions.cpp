@@ -132,7 +132,8 @@ const char* RenderOptions::usage()
            "  --stems     one file per bus, named after the output file: song-main.wav, song-aux1.wav\n"
            "  --format    int24 (the default) or float32 samples\n"
            "  --allow-missing  render even when samples of the instrument cannot be opened\n"
-           "  --quiet     print errors only         --json  print the summary as JSON\n";
+           "  --quiet     print errors only (and the JSON summary with --json)\n"
+           "  --json      print the summary as JSON on standard output\n";
 }
 
 bool RenderOptions::parse (const juce::StringArray& arguments, RenderOptions& options, juce::String& error)

@@ -117,6 +117,7 @@ void MInstrument::clear()
     activeGroups.clear();
     groups.clear();
     instrumentFile.reset();
+    missingSamples.clear();
     backgroundImage.clear();
     comment.clear();
 }

@@ -18,6 +18,7 @@
 #include "engine/MFilterSection.h"
 #include "engine/MGroup.h"
 #include "engine/MLFO.h"
+#include "engine/MMissingSamples.h"
 #include "engine/MParameterBlocks.h"
 #include "engine/MRandom.h"
 #include "engine/MVoice.h"
@@ -56,8 +57,12 @@ public:
     void allocateVoices();
 
     /** Reads an instrument file (UTF-8 path) into the model; loading thread, with
-        audio processing suspended. */
+        audio processing suspended. False, with the model cleared, also when a
+        sample's audio cannot be had in memory. */
     bool load (const std::string& path);
+    /** Why the last load returned false (which part of the file, at which byte, what
+        was expected there); empty after a load that succeeded. Owner thread. */
+    const std::string& lastLoadFailure() const { return loadFailure; }
     /** Reads the start of an instrument file: sets text to its name (which 0) or
         vendor (which non-zero) and returns its panel colour; 0 on failure. */
     int32_t peekHeader (const std::string& path, std::string& text, int which) const;
@@ -143,6 +148,10 @@ public:
     /** The instrument file that embedded samples read from: held while any sample
         made from it exists, closed by clear() once the samples are gone. */
     std::shared_ptr<std::FILE> instrumentFile;
+    std::string loadFailure;
+    /** The samples the loaded file names that could not be opened (any thread but
+        the audio thread may read it; emptied with the model by clear()). */
+    MMissingSamples missingSamples;
     std::vector<std::unique_ptr<MGroup>> groups;
     std::vector<std::unique_ptr<MVoice>> voices;
 

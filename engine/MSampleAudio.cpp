@@ -3,6 +3,7 @@
 #include "engine/MSample.h"
 
 #include "engine/MInstrument.h"
+#include "engine/MLoadMemory.h"
 #include "engine/MRelaxed.h"
 #include "sound/MEmbeddedSoundFile.h"
 #include "sound/MWaveFile.h"
@@ -136,13 +137,13 @@ void MSample::loadWhole()
     sound->seekToFrame (0);
     if (sixteenBit)
     {
-        intData.assign (values, 0);
+        MLoadMemory::assign (intData, values, (int16_t) 0);
         floatData.clear();
         sound->readFramesInt16 (intData.data(), frames);
     }
     else
     {
-        floatData.assign (values, 0.0f);
+        MLoadMemory::assign (floatData, values, 0.0f);
         intData.clear();
         sound->readFramesFloat (floatData.data(), frames);
     }
@@ -169,13 +170,13 @@ void MSample::preload()
     if (sixteenBit)
     {
         floatData.clear();
-        intData.assign (values, 0);
+        MLoadMemory::assign (intData, values, (int16_t) 0);
         preloadNextFrame = fillFrames (params.startFrame, intData.data(), held).next;
     }
     else
     {
         intData.clear();
-        floatData.assign (values, 0.0f);
+        MLoadMemory::assign (floatData, values, 0.0f);
         preloadNextFrame = fillFrames (params.startFrame, floatData.data(), held).next;
     }
     framesInMemory = (int64_t) held;

@@ -91,6 +91,8 @@ CQSPGUI::~CQSPGUI()
     {
         const juce::ScopedLock blockDone (processor->getCallbackLock());
     }
+    // The instance's boxes and choosers close while the host's window still exists.
+    processor->dialogs->closeAll();
 
     loadingOverlay.reset();
     removeAllChildren();

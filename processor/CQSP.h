@@ -72,7 +72,11 @@ public:
     static juce::StringArray splitFolderList (const juce::String& folders);
     /** Message thread: the instrument information box. */
     void showInstrumentInfo();
+    /** The box's text; below the versions, the samples the instrument could not open. */
     juce::String instrumentInfoText() const;
+    /** The information box names this many missing samples and counts the rest. */
+    static constexpr size_t maxListedMissingSamples = 10;
+    static juce::String missingSamplesText (const std::vector<MMissingSample>& missing);
     juce::String getCurrentInstrumentPath() const;
 
     // State (CQSPState.cpp) ----------------------------------------------------------
@@ -96,6 +100,8 @@ public:
     juce::String requestedInstrumentPath;
     std::atomic<bool> isLoading { false };
     std::atomic<bool> lastLoadSucceeded { true };
+    /** Why the last load failed, as the instrument reader said it; empty after a success. */
+    juce::String lastLoadFailure() const;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     /** Shared by every instance and the framework's default while any instance lives. */
     juce::SharedResourcePointer<CSharedLookAndFeel> lookAndFeel;
@@ -115,7 +121,7 @@ private:
     void showLoadingOverlay (juce::Colour panelColour);
     void runLoadJob (const juce::String& path, int index, const juce::MemoryBlock& enginePart, int ticket);
     void runStateJob (const juce::MemoryBlock& enginePart, int ticket);
-    void completeLoad (const juce::String& path, bool succeeded);
+    void completeLoad (const juce::String& path, bool succeeded, const juce::String& failure);
     juce::String askForSampleFolder (const juce::String& fileName, const juce::String& remembered);
 
     // State
@@ -139,13 +145,14 @@ private:
     // One load request at a time, whichever thread it comes from.
     juce::CriticalSection requestLock;
     // currentInstrumentPath, currentProgramIndex, requestedInstrumentPath (written
-    // under requestLock too) and the held state below.
+    // under requestLock too), the held state and the load failure below.
     juce::CriticalSection stateLock;
     // What the state describes while the engine cannot: a restore whose job has
     // not applied it yet, or the engine as it was before a load began replacing it
     // (kept when that load fails). Released when a load requested no earlier
     // succeeds. Empty when the engine itself is described.
     juce::MemoryBlock heldState;
+    juce::String loadFailure;
     juce::String heldStatePath;
     int heldStateTicket = 0;
     // Every job gets the next ticket; loads also record theirs as the latest.

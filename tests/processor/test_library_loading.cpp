@@ -298,8 +298,18 @@ TEST_F (Library, WithAnEditorALoadEndsOnTheMessageThreadTellingTheHostOrTheUser)
     EXPECT_EQ (host.changes.size(), 1u) << "a failed load changes nothing the host shows";
     ASSERT_EQ (dialogs.messages.size(), 1u);
     EXPECT_EQ (dialogs.messages[0].title, "KELDA-TRACE-V.01");
-    EXPECT_EQ (dialogs.messages[0].text, "Unable to load this instrument: " + missing);
+    EXPECT_EQ (dialogs.messages[0].text,
+               "Unable to load this instrument: " + missing + "\nthe file cannot be opened: No such file or directory");
     EXPECT_FALSE (plugin->lastLoadSucceeded);
+
+    // A file the reader rejects: the box says which part, where, and what was expected.
+    const auto old = pathText (folder.write ("old.qse", { 'Q', 'S', 'E', ' ', 199, 0, 0, 0 }));
+    plugin->loadInstrument (-1, old, {}, false);
+    ASSERT_TRUE (waitForLoads (*plugin));
+    ASSERT_EQ (dialogs.messages.size(), 2u);
+    EXPECT_EQ (dialogs.messages[1].text,
+               "Unable to load this instrument: " + old + "\nversion at byte 4: expected 200 or higher, found 199");
+    EXPECT_EQ (plugin->lastLoadFailure(), "version at byte 4: expected 200 or higher, found 199");
 
     editor.reset();
     plugin->removeListener (&host);

@@ -3,6 +3,7 @@
 #include "QseDescription.h"
 #include "QseSummary.h"
 #include "QseWriter.h"
+#include "engine/MInstrument.h"
 
 #include <cstring>
 #include <filesystem>
@@ -48,7 +49,14 @@ int info (const std::string& path, bool json)
 {
     const auto inspection = qse::inspectInstrument (path);
     std::cout << (json ? qse::describeJson (inspection) : qse::describeText (inspection));
-    return inspection.complete() ? 0 : 1;
+    if (inspection.complete())
+        return 0;
+
+    // What the player says when it loads the file: the part, its offset, what it expected.
+    MInstrument player;
+    if (! player.load (path))
+        std::cerr << "qse-tool: the player cannot load " << path << ": " << player.lastLoadFailure() << "\n";
+    return 1;
 }
 } // namespace
 

@@ -36,9 +36,14 @@ std::string nestedLayout (int levels)
     return "<player>" + repeated ("<g>", levels - 1) + repeated ("</g>", levels - 1) + "</player>";
 }
 
+std::string textElement (size_t textBytes, const char* tag = "label")
+{
+    return std::string ("<") + tag + " 8=\"" + std::string (textBytes, 'x') + "\"/>";
+}
+
 std::string labelLayout (size_t textBytes, const char* tag = "label")
 {
-    return std::string ("<player><") + tag + " 8=\"" + std::string (textBytes, 'x') + "\"/></player>";
+    return "<player>" + textElement (textBytes, tag) + "</player>";
 }
 
 std::string controlsLayout (const std::string& element, int count)
@@ -181,6 +186,9 @@ TEST (InputBounds, LayoutsAndPicturesOpenInTimeAndMemoryInProportionToTheirSize)
         // Painting a text costs far more than the text: 50 MB took 7.1 GB.
         { "a label of 50 MB", [] { return labelLayout (50'000'000); }, "65536 bytes", 0, 1024 * megabyte },
         { "a button of 50 MB", [] { return labelLayout (50'000'000, "button"); }, "65536 bytes", 0, 1024 * megabyte },
+        // As many texts of the longest kind as an instrument file's layout can hold.
+        { "700 labels of 64 KB", [] { return controlsLayout (textElement (MLimits::maxControlTextBytes), 700); },
+          "", 700, 1024 * megabyte },
         // Every control is a component the message thread paints.
         { "100,000 knobs", [] { return controlsLayout ("<knob/>", 100'000); }, "10000 controls", 0, 512 * megabyte },
         // A 4 x 4 picture whose data inflates to 3.6 GB, broken off after that: the

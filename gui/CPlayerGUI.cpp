@@ -1,8 +1,8 @@
 #include "gui/CPlayerGUI.h"
 
 #include "engine/MInstrument.h"
-#include "engine/MRelaxed.h"
 #include "engine/MLimits.h"
+#include "engine/MRelaxed.h"
 #include "gui/CComboItems.h"
 #include "gui/CLayoutBounds.h"
 #include "gui/CLayoutText.h"

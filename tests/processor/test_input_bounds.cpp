@@ -279,7 +279,9 @@ TEST (InputBounds, AGroupCostsAFewKilobytesBeyondItsSamples)
 {
     // 20,000 groups sharing one record (a 24 MB file) took 6.5 GB.
     constexpr int groups = 20'000;
-    constexpr std::int64_t bytesPerGroup = 16 * 1024;
+    // About 2 KB in a release build; a sanitizer's guard bytes and its quarantine of
+    // freed memory add several times that.
+    constexpr std::int64_t bytesPerGroup = 32 * 1024;
     childcheck::expectInChild (300, [] {
         childcheck::limitAddressSpaceGrowth (4096 * megabyte);
         qsptest::TempFolder folder;

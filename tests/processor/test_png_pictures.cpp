@@ -83,10 +83,12 @@ Bytes writePng (const PngKind& kind, int width, int height, bool interlaced)
         // 8-bit samples only: the first pixel's colour becomes transparent.
         const auto* first = rows[0].data();
         png_color_16 colour {};
-        colour.gray = first[0];
-        colour.red = first[0];
-        colour.green = first[1];
-        colour.blue = first[2];
+        colour.gray = colour.red = first[0];
+        if (kind.colourType == PNG_COLOR_TYPE_RGB)
+        {
+            colour.green = first[1];
+            colour.blue = first[2];
+        }
         png_set_tRNS (png, info, nullptr, 0, &colour);
     }
     png_write_info (png, info);

@@ -150,3 +150,32 @@ TEST (PngPictures, APictureCutOffBeforeItsLastRowIsNone)
     for (const size_t cut : { (size_t) 12, (size_t) 40, png.size() / 2 })
         EXPECT_EQ (CPictures::decode (png.data(), png.size() - cut).isValid(), cut == 12) << cut;
 }
+
+TEST (PngPictures, DamagedPicturesOfEveryKindDecodeToTheirSizeOrToNothing)
+{
+    const PngKind kinds[] = {
+        { "grey 2 bits", PNG_COLOR_TYPE_GRAY, 2, false },
+        { "RGB 16 bits", PNG_COLOR_TYPE_RGB, 16, false },
+        { "RGBA 8 bits", PNG_COLOR_TYPE_RGB_ALPHA, 8, false },
+        { "palette 4 bits with alpha", PNG_COLOR_TYPE_PALETTE, 4, true },
+    };
+    std::uint32_t seed = 99;
+    const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (const auto& kind : kinds)
+        for (const bool interlaced : { false, true })
+        {
+            SCOPED_TRACE (std::string (kind.name) + (interlaced ? ", interlaced" : ""));
+            const auto png = writePng (kind, 21, 11, interlaced);
+            for (int attempt = 0; attempt < 300; ++attempt)
+            {
+                auto damaged = png;
+                for (int flips = 1 + (int) (next() % 4); flips > 0; --flips)
+                    damaged[8 + next() % (damaged.size() - 8)] ^= (std::uint8_t) (1 + next() % 255);
+                if (attempt % 3 == 0)
+                    damaged.resize (8 + next() % (damaged.size() - 8));
+                const auto decoded = CPictures::decode (damaged.data(), damaged.size());
+                if (decoded.isValid())
+                    EXPECT_EQ (decoded.getBounds(), CPictures::peekSize (damaged.data(), damaged.size()));
+            }
+        }
+}

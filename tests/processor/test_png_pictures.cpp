@@ -175,7 +175,9 @@ TEST (PngPictures, DamagedPicturesOfEveryKindDecodeToTheirSizeOrToNothing)
                     damaged.resize (8 + next() % (damaged.size() - 8));
                 const auto decoded = CPictures::decode (damaged.data(), damaged.size());
                 if (decoded.isValid())
+                {
                     EXPECT_EQ (decoded.getBounds(), CPictures::peekSize (damaged.data(), damaged.size()));
+                }
             }
         }
 }

@@ -35,19 +35,34 @@ void MGroup::updateSamples()
         sample->updateCoefficients();
 }
 
+namespace
+{
+/** The zone of each of the 128 values, a new zone starting at every edge; returns the number of zones. */
+int zonesFromEdges (const std::array<bool, 129>& edges, std::array<std::uint8_t, 128>& zones)
+{
+    int zone = 0;
+    for (int value = 0; value < 128; ++value)
+    {
+        if (value > 0 && edges[(size_t) value])
+            ++zone;
+        zones[(size_t) value] = (std::uint8_t) zone;
+    }
+    return zone + 1;
+}
+} // namespace
+
 void MGroup::rebuildMap()
 {
     cellSamples.clear();
-    cellStart.assign (samples.empty() ? 0 : 128 * 128 + 1, 0);
-    cellEnd.assign (samples.empty() ? 0 : 128 * 128, 0);
+    zoneStart.clear();
+    velocityZones = 0;
     if (samples.empty())
         return;
 
-    // Each sample visits only the cells of its own key and velocity rectangle:
-    // count per cell, lay the cells out, then place the samples in sample order.
     struct Rectangle
     {
         int lowKey, highKey, lowVelocity, highVelocity;
+        bool empty() const { return lowKey > highKey || lowVelocity > highVelocity; }
     };
     const auto rectangleOf = [] (const MSample& sample)
     {
@@ -55,25 +70,38 @@ void MGroup::rebuildMap()
         return Rectangle { std::max (0, p.lowKey), std::min (127, p.highKey), std::max (0, p.lowVelocity), std::min (127, p.highVelocity) };
     };
 
+    std::array<bool, 129> keyEdges {}, velocityEdges {};
     for (const auto& sample : samples)
-    {
-        const auto r = rectangleOf (*sample);
-        for (int note = r.lowKey; note <= r.highKey; ++note)
-            for (int velocity = r.lowVelocity; velocity <= r.highVelocity; ++velocity)
-                ++cellStart[(size_t) (note * 128 + velocity) + 1];
-    }
-    for (size_t i = 1; i < cellStart.size(); ++i)
-        cellStart[i] += cellStart[i - 1];
+        if (const auto r = rectangleOf (*sample); ! r.empty())
+        {
+            keyEdges[(size_t) r.lowKey] = keyEdges[(size_t) r.highKey + 1] = true;
+            velocityEdges[(size_t) r.lowVelocity] = velocityEdges[(size_t) r.highVelocity + 1] = true;
+        }
+    const int keyZones = zonesFromEdges (keyEdges, keyZone);
+    velocityZones = zonesFromEdges (velocityEdges, velocityZone);
 
-    cellSamples.resize (cellStart.back());
-    std::copy (cellStart.begin(), cellStart.end() - 1, cellEnd.begin());
-    for (const auto& sample : samples)
+    // Each sample visits only the zone pairs of its own rectangle: count per pair,
+    // lay the lists out, then place the samples in sample order.
+    const auto forEachPair = [this, &rectangleOf] (const MSample& sample, auto&& visit)
     {
-        const auto r = rectangleOf (*sample);
-        for (int note = r.lowKey; note <= r.highKey; ++note)
-            for (int velocity = r.lowVelocity; velocity <= r.highVelocity; ++velocity)
-                cellSamples[cellEnd[(size_t) (note * 128 + velocity)]++] = sample.get();
-    }
+        const auto r = rectangleOf (sample);
+        if (r.empty())
+            return;
+        for (int k = keyZone[(size_t) r.lowKey]; k <= keyZone[(size_t) r.highKey]; ++k)
+            for (int v = velocityZone[(size_t) r.lowVelocity]; v <= velocityZone[(size_t) r.highVelocity]; ++v)
+                visit ((size_t) (k * velocityZones + v));
+    };
+
+    zoneStart.assign ((size_t) (keyZones * velocityZones) + 1, 0);
+    for (const auto& sample : samples)
+        forEachPair (*sample, [this] (size_t pair) { ++zoneStart[pair + 1]; });
+    for (size_t i = 1; i < zoneStart.size(); ++i)
+        zoneStart[i] += zoneStart[i - 1];
+
+    cellSamples.resize (zoneStart.back());
+    std::vector<std::uint32_t> next (zoneStart.begin(), zoneStart.end() - 1);
+    for (const auto& sample : samples)
+        forEachPair (*sample, [this, &next, &sample] (size_t pair) { cellSamples[next[pair]++] = sample.get(); });
 }
 
 MSample* MGroup::sampleAt (int index) const
@@ -83,9 +111,6 @@ MSample* MGroup::sampleAt (int index) const
 
 MGroup::Cell MGroup::cell (int note, int velocity) const
 {
-    if (cellStart.empty() || note < 0 || note > 127 || velocity < 0 || velocity > 127)
-        return {};
-
-    const size_t index = (size_t) (note * 128 + velocity);
-    return { cellSamples.data() + cellStart[index], (int) (cellEnd[index] - cellStart[index]) };
+    const auto entries = cellSamplesOf (note, velocity);
+    return { entries.data(), (int) entries.size() };
 }

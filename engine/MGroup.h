@@ -3,7 +3,9 @@
 
 #include "engine/MParameterBlocks.h"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -61,9 +63,15 @@ private:
     bool answers (int note, int velocity) const;
     std::span<MSample* const> cellSamplesOf (int note, int velocity) const;
 
-    // The 128 x 128 cells share one array: cell (n, v) is cellSamples[cellStart[i] .. cellEnd[i])
-    // with i = n * 128 + v. A group without samples holds no map at all.
+    // Notes fall into key zones and velocities into velocity zones: the ranges
+    // between the edges of the samples' own ranges. All cells of one pair of zones
+    // list the same samples, so the map keeps one list per pair, not per cell:
+    // a group of one sample answering everything holds one list of one entry.
+    // Pair (k, v) is cellSamples[zoneStart[i] .. zoneStart[i + 1]) with
+    // i = k * velocityZones + v. A group without samples holds no lists at all.
+    std::array<std::uint8_t, 128> keyZone {};
+    std::array<std::uint8_t, 128> velocityZone {};
+    int velocityZones = 0;
+    std::vector<std::uint32_t> zoneStart;
     std::vector<MSample*> cellSamples;
-    std::vector<uint32_t> cellStart;
-    std::vector<uint32_t> cellEnd;
 };

@@ -14,10 +14,10 @@ bool MGroup::answers (int note, int velocity) const
 
 std::span<MSample* const> MGroup::cellSamplesOf (int note, int velocity) const
 {
-    if (cellStart.empty() || note < 0 || note > 127 || velocity < 0 || velocity > 127)
+    if (zoneStart.empty() || note < 0 || note > 127 || velocity < 0 || velocity > 127)
         return {};
-    const size_t index = (size_t) (note * 128 + velocity);
-    return { cellSamples.data() + cellStart[index], cellEnd[index] - cellStart[index] };
+    const size_t pair = (size_t) (keyZone[(size_t) note] * velocityZones + velocityZone[(size_t) velocity]);
+    return { cellSamples.data() + zoneStart[pair], zoneStart[pair + 1] - zoneStart[pair] };
 }
 
 MSample* MGroup::pickSample (int note, int velocity)

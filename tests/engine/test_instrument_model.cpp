@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -164,6 +165,35 @@ TEST (SampleMap, CellsListTheSamplesWhoseRangesContainThem)
     EXPECT_EQ (shared.entries[0], single);
     EXPECT_EQ (shared.entries[1], wide);
     EXPECT_EQ (group.cell (60, 128).count, 0);
+}
+
+TEST (SampleMap, EveryCellListsExactlyTheSamplesWhoseRangesContainItInSampleOrder)
+{
+    // Ranges beyond 0..127, inverted and single-note ones among random ones.
+    std::srand (16);
+    const auto value = [] { return std::rand() % 160 - 16; };
+    for (const int samples : { 1, 2, 7, 40, 130 })
+    {
+        MInstrument instrument;
+        auto& group = *instrument.groupAt (0);
+        for (int i = 0; i < samples; ++i)
+            addSample (instrument, group, value(), value(), value(), value());
+
+        for (int note = 0; note < 128; ++note)
+            for (int velocity = 0; velocity < 128; ++velocity)
+            {
+                std::vector<const MSample*> expected;
+                for (const auto& sample : group.samples)
+                {
+                    const auto& p = sample->params;
+                    if (note >= p.lowKey && note <= p.highKey && velocity >= p.lowVelocity && velocity <= p.highVelocity)
+                        expected.push_back (sample.get());
+                }
+                const auto cell = group.cell (note, velocity);
+                ASSERT_EQ (std::vector<const MSample*> (cell.entries, cell.entries + cell.count), expected)
+                    << samples << " samples, note " << note << ", velocity " << velocity;
+            }
+    }
 }
 
 struct CoefficientCase

@@ -247,6 +247,8 @@ bool MInstrument::load (const std::string& path)
     if (file == nullptr)
         return false;
 
+    // Writers by group index stay out until the new groups are read.
+    const MGroupListGuard::Change replacing (groupListGuard);
     clear();
     resetControllers();
 

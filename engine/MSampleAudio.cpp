@@ -300,6 +300,6 @@ uint64_t MSample::fillFrames (uint64_t p, void* buffer, uint64_t frames)
         }
         sound->close();
     }
-    qsp::relaxedStore (lastAccessMs, instrument->nowMs());
+    qsp::relaxedStore (lastAccessMs, instrument->clockMs());
     return next;
 }

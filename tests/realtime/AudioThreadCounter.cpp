@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <new>
 #include <sstream>
 
@@ -116,7 +117,7 @@ void release (void* pointer)
 }
 
 /** The function at the address, through addr2line on the module that holds it. */
-std::string functionAt (void* address, std::string& module)
+std::string lookUpFunction (void* address, std::string& module)
 {
     Dl_info info {};
     if (dladdr (address, &info) == 0 || info.dli_fname == nullptr)
@@ -125,21 +126,39 @@ std::string functionAt (void* address, std::string& module)
     // A return address points after its call: look up the call itself.
     const auto offset = (std::uintptr_t) address - (std::uintptr_t) info.dli_fbase - 1;
     char command[4096];
-    std::snprintf (command, sizeof command, "addr2line -f -C -e '%s' 0x%lx 2>/dev/null", info.dli_fname,
+    std::snprintf (command, sizeof command, "addr2line -f -i -C -e '%s' 0x%lx 2>/dev/null", info.dli_fname,
                    (unsigned long) offset);
-    std::string name = "?";
+    // Functions inlined at the address come first, each line of a function followed by its source line.
+    std::string name;
     if (auto* pipe = popen (command, "r"))
     {
         char line[4096];
-        if (std::fgets (line, sizeof line, pipe) != nullptr)
+        for (int n = 0; std::fgets (line, sizeof line, pipe) != nullptr; ++n)
         {
-            name = line;
-            while (! name.empty() && (name.back() == '\n' || name.back() == '\r'))
-                name.pop_back();
+            if (n % 2 != 0)
+                continue;
+            std::string function = line;
+            while (! function.empty() && (function.back() == '\n' || function.back() == '\r'))
+                function.pop_back();
+            name += (name.empty() ? "" : "  <inlined in>  ") + function;
         }
         pclose (pipe);
     }
-    return name;
+    return name.empty() ? "?" : name;
+}
+/** lookUpFunction, once per address. */
+std::string functionAt (void* address, std::string& module)
+{
+    static std::map<void*, std::pair<std::string, std::string>> known;
+    auto found = known.find (address);
+    if (found == known.end())
+    {
+        std::string where;
+        auto name = lookUpFunction (address, where);
+        found = known.emplace (address, std::make_pair (std::move (name), std::move (where))).first;
+    }
+    module = found->second.second;
+    return found->second.first;
 }
 } // namespace
 

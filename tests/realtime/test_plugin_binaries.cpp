@@ -1,0 +1,180 @@
+// The audio thread as a host drives the built VST 2.4 module: MIDI, host automation
+// of instrument and group parameters between blocks and the demo instrument
+// streaming its samples. Every heap call and lock the module makes on the audio
+// thread after warming up is counted and its stack kept; a stack through the
+// plug-in's own code counts as ours and must not occur (the instrument's event
+// mutex apart), while the JUCE wrapper's own calls are shown with their stacks.
+#include "AudioThreadCounter.h"
+#include "HostedLibrary.h"
+#include "Vst2Host.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <thread>
+
+namespace
+{
+/** Where a counted call came from. */
+enum class Origin
+{
+    ours,
+    eventMutex,
+    wrapper
+};
+
+Origin originOf (const qsprt::CallStack& stack, const std::vector<std::string>& frames)
+{
+    static const std::regex ourCode ("(^|  )(non-virtual thunk to )?(CQSP|CEditorLink|CMeterLevels|MInstrument|MVoice|MDSVoice|"
+                                     "MEffectRack|MGroup|MSample|MLFO|MEngineThreads|qsp::)");
+    // With inlining a frame may name several functions; ours anywhere counts.
+    for (const auto& frame : frames)
+    {
+        if (stack.kind == qsprt::CallStack::Kind::lock
+            && (frame.find ("MInstrument::addEvent") != std::string::npos
+                || frame.find ("MInstrument::drainQueues") != std::string::npos))
+            return Origin::eventMutex;
+        if (std::regex_search (frame, ourCode))
+            return Origin::ours;
+    }
+    return Origin::wrapper;
+}
+
+/** A host's audio thread: preallocated event list and buffers, nothing allocated per block. */
+class AudioThreadDriver
+{
+public:
+    explicit AudioThreadDriver (Vst2Host& hostToUse, int blockFrames)
+        : host (hostToUse), frames (blockFrames),
+          outputs ((size_t) host.get()->numOutputs, std::vector<float> ((size_t) blockFrames)),
+          silence ((size_t) blockFrames)
+    {
+        for (auto& channel : outputs)
+            outputPointers.push_back (channel.data());
+        inputPointers.assign ((size_t) std::max (1, host.get()->numInputs), silence.data());
+        events.numEvents = 0;
+    }
+
+    /** One block: automation (as VST 2.4 hosts send it, between blocks on this
+        thread), the block's MIDI, then the audio. */
+    void block (int index)
+    {
+        auto* effect = host.get();
+        for (const int parameter : automated)
+            effect->setParameter (effect, parameter, (float) ((index + parameter) % 11) / 11.0f);
+
+        midi[0] = Vst2Host::midiEvent (3, index % 8 < 4 ? 0x90 : 0x80, (uint8_t) (48 + index % 24), 100);
+        midi[1] = Vst2Host::midiEvent (frames / 2, 0xB0, 1, (uint8_t) (index % 128));
+        events.numEvents = 2;
+        events.events[0] = reinterpret_cast<VstEvent*> (&midi[0]);
+        events.events[1] = reinterpret_cast<VstEvent*> (&midi[1]);
+        effect->dispatcher (effect, effProcessEvents, 0, 0, &events, 0.0f);
+        effect->processReplacing (effect, inputPointers.data(), outputPointers.data(), frames);
+    }
+
+    float peak() const
+    {
+        float largest = 0.0f;
+        for (const float value : outputs[0])
+            largest = std::max (largest, std::abs (value));
+        return largest;
+    }
+
+    // Gain, filter cutoff, group 1 gain and tune, group 2 attack.
+    static constexpr int automated[] = { 0, 3, 23, 25, 33 };
+
+private:
+    Vst2Host& host;
+    const int frames;
+    std::vector<std::vector<float>> outputs;
+    std::vector<float> silence;
+    std::vector<float*> outputPointers, inputPointers;
+    VstMidiEvent midi[2] {};
+    struct
+    {
+        VstInt32 numEvents;
+        VstIntPtr reserved;
+        VstEvent* events[2];
+    } events {};
+};
+
+struct Tally
+{
+    int count = 0;
+    std::vector<std::string> frames;
+};
+} // namespace
+
+TEST (PluginBinaries, Vst2AudioThreadMakesNoHeapCallOrLockOfOurCode)
+{
+    qsptest::HostedLibrary library;
+    // The demo instrument with the folder of WAV files it streams from.
+    const std::filesystem::path demo (QSP_DEMO_INSTRUMENT);
+    const auto into = std::filesystem::u8path (library.folder);
+    std::filesystem::copy_file (demo, into / demo.filename());
+    const auto samples = demo.parent_path() / (demo.stem().string() + "-samples");
+    std::filesystem::copy (samples, into / samples.filename(), std::filesystem::copy_options::recursive);
+    Vst2Host host (QSP_VST2_PLUGIN_PATH);
+    ASSERT_TRUE (host.isLoaded()) << host.error();
+    constexpr int frames = 512;
+    host.start (48000.0f, frames);
+
+    std::vector<qsprt::CallStack> stacks;
+    stacks.reserve (8192);
+    int allocations = 0, frees = 0, locks = 0, blocks = 0;
+    float loudest = 0.0f;
+    std::thread audio ([&]
+    {
+        AudioThreadDriver driver (host, frames);
+        // The first instrument of the library loads on the plug-in's loading thread
+        // (blocks are silent meanwhile); then a warm-up.
+        for (int index = 0; index < 4000 && driver.peak() == 0.0f; ++index)
+        {
+            driver.block (index);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+        for (int index = 0; index < 100; ++index)
+            driver.block (index);
+        for (int index = 0; index < 200; ++index, ++blocks)
+        {
+            const qsprt::AudioThreadCounter counted (&stacks);
+            driver.block (index);
+            allocations += counted.allocations;
+            frees += counted.frees;
+            locks += counted.locks;
+            loudest = std::max (loudest, driver.peak());
+        }
+    });
+    audio.join();
+    ASSERT_GT (loudest, 0.0f) << "the demo instrument played";
+
+    std::map<std::pair<Origin, std::string>, Tally> distinct;
+    for (const auto& stack : stacks)
+    {
+        auto frames = qsprt::describe (stack);
+        static const char* const kinds[] = { "heap call", "free", "lock" };
+        std::string key = kinds[(int) stack.kind];
+        for (const auto& frame : frames)
+            key += "\n      " + frame;
+        auto& tally = distinct[{ originOf (stack, frames), key }];
+        ++tally.count;
+    }
+
+    int ours = 0, eventMutex = 0, wrapper = 0;
+    for (const auto& [where, tally] : distinct)
+    {
+        const auto origin = where.first;
+        (origin == Origin::ours ? ours : origin == Origin::eventMutex ? eventMutex : wrapper) += tally.count;
+        if (origin != Origin::eventMutex)
+            std::cout << (origin == Origin::ours ? "OURS " : "WRAPPER ") << tally.count << " x " << where.second << "\n";
+    }
+    std::cout << blocks << " blocks: " << allocations << " heap calls, " << frees << " frees, " << locks
+              << " locks; of the " << stacks.size() << " stacks kept, " << ours << " through our code, " << eventMutex
+              << " the event mutex, " << wrapper << " the wrapper's\n";
+    EXPECT_LT (stacks.size(), stacks.capacity()) << "every counted call kept its stack";
+    EXPECT_EQ (ours, 0);
+    EXPECT_GT (eventMutex, 0) << "the instrument's event mutex, once per block and per event, is the one lock of ours";
+}

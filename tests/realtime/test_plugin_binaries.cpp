@@ -4,11 +4,16 @@
 // thread after warming up is counted and its stack kept; a stack through the
 // plug-in's own code counts as ours and must not occur (the instrument's event
 // mutex apart), while the JUCE wrapper's own calls are shown with their stacks.
+// Once with the editor closed, once open in a window of its own (under Xvfb).
 #include "AudioThreadCounter.h"
 #include "HostedLibrary.h"
 #include "Vst2Host.h"
 
 #include <gtest/gtest.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <chrono>
 
 #include <filesystem>
 #include <iostream>
@@ -104,11 +109,11 @@ private:
 struct Tally
 {
     int count = 0;
-    std::vector<std::string> frames;
 };
-} // namespace
 
-TEST (PluginBinaries, Vst2AudioThreadMakesNoHeapCallOrLockOfOurCode)
+/** Renders through the VST 2.4 module with the editor open in the parent window when
+    one is given, and checks the counts. */
+void checkVst2AudioThread (unsigned long parentWindow)
 {
     qsptest::HostedLibrary library;
     // The demo instrument with the folder of WAV files it streams from.
@@ -121,11 +126,19 @@ TEST (PluginBinaries, Vst2AudioThreadMakesNoHeapCallOrLockOfOurCode)
     ASSERT_TRUE (host.isLoaded()) << host.error();
     constexpr int frames = 512;
     host.start (48000.0f, frames);
+    if (parentWindow != 0)
+    {
+        ASSERT_NE (host.dispatch (effEditOpen, 0, 0, reinterpret_cast<void*> (parentWindow)), 0) << "the editor opens";
+        ERect* rectangle = nullptr;
+        host.dispatch (effEditGetRect, 0, 0, &rectangle);
+        ASSERT_TRUE (rectangle != nullptr && rectangle->right > rectangle->left) << "the editor has a size";
+    }
 
     std::vector<qsprt::CallStack> stacks;
     stacks.reserve (8192);
     int allocations = 0, frees = 0, locks = 0, blocks = 0;
     float loudest = 0.0f;
+    std::atomic<bool> finished { false };
     std::thread audio ([&]
     {
         AudioThreadDriver driver (host, frames);
@@ -147,8 +160,17 @@ TEST (PluginBinaries, Vst2AudioThreadMakesNoHeapCallOrLockOfOurCode)
             locks += counted.locks;
             loudest = std::max (loudest, driver.peak());
         }
+        finished = true;
     });
+    // Hosts keep the editor idling on their own thread while audio runs.
+    while (parentWindow != 0 && ! finished)
+    {
+        host.dispatch (effEditIdle);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
     audio.join();
+    if (parentWindow != 0)
+        host.dispatch (effEditClose);
     ASSERT_GT (loudest, 0.0f) << "the demo instrument played";
 
     std::map<std::pair<Origin, std::string>, Tally> distinct;
@@ -171,10 +193,30 @@ TEST (PluginBinaries, Vst2AudioThreadMakesNoHeapCallOrLockOfOurCode)
         if (origin != Origin::eventMutex)
             std::cout << (origin == Origin::ours ? "OURS " : "WRAPPER ") << tally.count << " x " << where.second << "\n";
     }
-    std::cout << blocks << " blocks: " << allocations << " heap calls, " << frees << " frees, " << locks
+    std::cout << (parentWindow != 0 ? "editor open, " : "editor closed, ") << blocks << " blocks: " << allocations << " heap calls, " << frees << " frees, " << locks
               << " locks; of the " << stacks.size() << " stacks kept, " << ours << " through our code, " << eventMutex
               << " the event mutex, " << wrapper << " the wrapper's\n";
     EXPECT_LT (stacks.size(), stacks.capacity()) << "every counted call kept its stack";
     EXPECT_EQ (ours, 0);
     EXPECT_GT (eventMutex, 0) << "the instrument's event mutex, once per block and per event, is the one lock of ours";
+}
+} // namespace
+
+TEST (PluginBinaries, Vst2AudioThreadMakesNoHeapCallOrLockOfOurCode)
+{
+    checkVst2AudioThread (0);
+}
+
+/** Needs a display: the test list runs it under Xvfb. */
+TEST (PluginBinaries, Vst2AudioThreadWithTheEditorOpenMakesNoHeapCallOrLockOfOurCode)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no display";
+    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 900, 700, 0, 0, 0);
+    XMapWindow (display, window);
+    XSync (display, False);
+    checkVst2AudioThread (window);
+    XDestroyWindow (display, window);
+    XCloseDisplay (display);
 }

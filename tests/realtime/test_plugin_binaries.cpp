@@ -6,6 +6,7 @@
 // mutex apart), while the JUCE wrapper's own calls are shown with their stacks.
 // Once with the editor closed, once open in a window of its own (under Xvfb).
 #include "AudioThreadCounter.h"
+#include "StackReport.h"
 #include "HostedLibrary.h"
 #include "Vst2Host.h"
 
@@ -14,40 +15,12 @@
 
 #include <atomic>
 #include <chrono>
-
 #include <filesystem>
 #include <iostream>
-#include <map>
-#include <regex>
 #include <thread>
 
 namespace
 {
-/** Where a counted call came from. */
-enum class Origin
-{
-    ours,
-    eventMutex,
-    wrapper
-};
-
-Origin originOf (const qsprt::CallStack& stack, const std::vector<std::string>& frames)
-{
-    static const std::regex ourCode ("(^|  )(non-virtual thunk to )?(CQSP|CEditorLink|CMeterLevels|MInstrument|MVoice|MDSVoice|"
-                                     "MEffectRack|MGroup|MSample|MLFO|MEngineThreads|qsp::)");
-    // With inlining a frame may name several functions; ours anywhere counts.
-    for (const auto& frame : frames)
-    {
-        if (stack.kind == qsprt::CallStack::Kind::lock
-            && (frame.find ("MInstrument::addEvent") != std::string::npos
-                || frame.find ("MInstrument::drainQueues") != std::string::npos))
-            return Origin::eventMutex;
-        if (std::regex_search (frame, ourCode))
-            return Origin::ours;
-    }
-    return Origin::wrapper;
-}
-
 /** A host's audio thread: preallocated event list and buffers, nothing allocated per block. */
 class AudioThreadDriver
 {
@@ -106,22 +79,13 @@ private:
     } events {};
 };
 
-struct Tally
-{
-    int count = 0;
-};
 
 /** Renders through the VST 2.4 module with the editor open in the parent window when
     one is given, and checks the counts. */
 void checkVst2AudioThread (unsigned long parentWindow)
 {
     qsptest::HostedLibrary library;
-    // The demo instrument with the folder of WAV files it streams from.
-    const std::filesystem::path demo (QSP_DEMO_INSTRUMENT);
-    const auto into = std::filesystem::u8path (library.folder);
-    std::filesystem::copy_file (demo, into / demo.filename());
-    const auto samples = demo.parent_path() / (demo.stem().string() + "-samples");
-    std::filesystem::copy (samples, into / samples.filename(), std::filesystem::copy_options::recursive);
+    qsprt::copyDemoInstrument (library.folder);
     Vst2Host host (QSP_VST2_PLUGIN_PATH);
     ASSERT_TRUE (host.isLoaded()) << host.error();
     constexpr int frames = 512;
@@ -173,32 +137,14 @@ void checkVst2AudioThread (unsigned long parentWindow)
         host.dispatch (effEditClose);
     ASSERT_GT (loudest, 0.0f) << "the demo instrument played";
 
-    std::map<std::pair<Origin, std::string>, Tally> distinct;
-    for (const auto& stack : stacks)
-    {
-        auto frames = qsprt::describe (stack);
-        static const char* const kinds[] = { "heap call", "free", "lock" };
-        std::string key = kinds[(int) stack.kind];
-        for (const auto& frame : frames)
-            key += "\n      " + frame;
-        auto& tally = distinct[{ originOf (stack, frames), key }];
-        ++tally.count;
-    }
-
-    int ours = 0, eventMutex = 0, wrapper = 0;
-    for (const auto& [where, tally] : distinct)
-    {
-        const auto origin = where.first;
-        (origin == Origin::ours ? ours : origin == Origin::eventMutex ? eventMutex : wrapper) += tally.count;
-        if (origin != Origin::eventMutex)
-            std::cout << (origin == Origin::ours ? "OURS " : "WRAPPER ") << tally.count << " x " << where.second << "\n";
-    }
-    std::cout << (parentWindow != 0 ? "editor open, " : "editor closed, ") << blocks << " blocks: " << allocations << " heap calls, " << frees << " frees, " << locks
-              << " locks; of the " << stacks.size() << " stacks kept, " << ours << " through our code, " << eventMutex
-              << " the event mutex, " << wrapper << " the wrapper's\n";
+    const qsprt::StackReport report (stacks, std::filesystem::path (QSP_VST2_PLUGIN_PATH).filename().string());
+    std::cout << report.text << (parentWindow != 0 ? "editor open, " : "editor closed, ") << blocks << " blocks: "
+              << allocations << " heap calls, " << frees << " frees, " << locks << " locks; of the " << stacks.size()
+              << " stacks kept, " << report.ours << " through our code, " << report.eventMutex << " the event mutex, "
+              << report.wrapper << " the wrapper's, " << report.host << " the host's\n";
     EXPECT_LT (stacks.size(), stacks.capacity()) << "every counted call kept its stack";
-    EXPECT_EQ (ours, 0);
-    EXPECT_GT (eventMutex, 0) << "the instrument's event mutex, once per block and per event, is the one lock of ours";
+    EXPECT_EQ (report.ours, 0);
+    EXPECT_GT (report.eventMutex, 0) << "the instrument's event mutex, once per block and per event, is the one lock of ours";
 }
 } // namespace
 

@@ -9,7 +9,7 @@
 //    requestGroupUpdate(), storeGroupField(), resetControllers() and relaxed
 //    stores into the parameter blocks. Of these only addEvent(), addMidi(),
 //    postChange() and resetControllers() take a lock (eventMutex, for an append);
-//    the rest never lock and never wait. Derived state (gains, LFO, filter coefficients, rack
+//    the rest never lock and never wait (the delegate's callbacks are its own). Derived state (gains, LFO, filter coefficients, rack
 //    settings, sample coefficients) is recomputed only by the audio thread, at the
 //    start of a block or right after an event that changed it, so it never tears;
 //  - streaming thread: serviceStreams().

@@ -6,8 +6,10 @@
 //    the audio thread renders (the processor suspends processing around loads);
 //  - audio thread: render() and everything it calls;
 //  - any thread: addEvent(), addMidi(), postChange(), updateParameters(),
-//    requestGroupUpdate(), resetControllers() and relaxed stores into the
-//    parameter blocks. Derived state (gains, LFO, filter coefficients, rack
+//    requestGroupUpdate(), storeGroupField(), resetControllers() and relaxed
+//    stores into the parameter blocks. Of these only addEvent(), addMidi(),
+//    postChange() and resetControllers() take a lock (eventMutex, for an append);
+//    the rest never lock and never wait (the delegate's callbacks are its own). Derived state (gains, LFO, filter coefficients, rack
 //    settings, sample coefficients) is recomputed only by the audio thread, at the
 //    start of a block or right after an event that changed it, so it never tears;
 //  - streaming thread: serviceStreams().
@@ -17,6 +19,7 @@
 #include "engine/EngineEvent.h"
 #include "engine/MFilterSection.h"
 #include "engine/MGroup.h"
+#include "engine/MGroupListGuard.h"
 #include "engine/MLFO.h"
 #include "engine/MMissingSamples.h"
 #include "engine/MParameterBlocks.h"
@@ -85,8 +88,12 @@ public:
     // Parameters (any thread) ------------------------------------------------
     /** Asks for everything derived from params to be recomputed, and tells the delegate. */
     void updateParameters();
-    /** Asks for the group's sample coefficients to be recomputed. */
+    /** Asks for the group's sample coefficients to be recomputed. Never locks. */
     void requestGroupUpdate (int groupIndex);
+    /** Stores one field of the group's block and asks for its samples to be
+        recomputed; false when there is no such group, or while the group list is
+        being replaced (the change is dropped with the old groups). Never locks. */
+    bool storeGroupField (int groupIndex, float MGroupParams::*field, float value);
     /** Hands a group change to the audio thread. */
     void postChange (EngineChange change);
 
@@ -123,13 +130,24 @@ public:
         256-bit vectors; off, it keeps to four (as on processors without them). */
     std::atomic<bool> wideVectors { true };
 
-    /** The engine's millisecond clock: the system's while playing live; while
-        rendering offline it follows the rendered samples, so renders repeat. */
+    /** The engine's millisecond clock, to the sample: the system's while playing
+        live; while rendering offline it follows the rendered samples, so renders
+        repeat. Audio thread (or while rendering is stopped). */
     double nowMs() const
     {
         if (offline.load (std::memory_order_relaxed))
             return offlineClockMs + (double) (offlineFrames.load (std::memory_order_relaxed) + (uint64_t) renderPosition)
                                         * 1000.0 / (double) sampleRate;
+        return qsp::millisecondClock();
+    }
+
+    /** The same clock for the other threads (streaming, loading): offline it is
+        the time at the end of the last rendered block, which the audio thread
+        publishes. Any thread. */
+    double clockMs() const
+    {
+        if (offline.load (std::memory_order_relaxed))
+            return publishedOfflineMs.load (std::memory_order_relaxed);
         return qsp::millisecondClock();
     }
 
@@ -173,9 +191,10 @@ public:
     double blockStartMs = 0.0;
     int lastNote = 60;
     qsp::Mutex eventMutex;
-    /** Held by the owner thread while it changes the group list, and by other
-        non-audio threads while they look up a group by index to write into it.
-        The audio thread never takes it (it does not run while the list changes). */
+    /** Held by the owner thread while it changes the group list, and by the editor
+        and the state code while they walk the groups. The audio thread never takes
+        it (it does not run while the list changes); writers by index from other
+        threads go through storeGroupField() instead. */
     qsp::Mutex modelMutex;
 
     /** Held by the streaming thread for a whole service pass and by the owner
@@ -192,6 +211,8 @@ public:
     std::atomic<bool> offline { false };
     double offlineClockMs = 0.0;
     std::atomic<uint64_t> offlineFrames { 0 };
+    /** nowMs() at the end of the last offline block, for clockMs(). */
+    std::atomic<double> publishedOfflineMs { 0.0 };
 
     MLFO lfo;
     MFilterSection filterLeft, filterRight;
@@ -253,6 +274,10 @@ private:
     float spanPanRight[spanLength];
     void drainQueues();
     void applyChange (const EngineChange& change);
+
+    /** Keeps lock-free lookups by index (storeGroupField, requestGroupUpdate) out
+        of the group list while clear() and addGroup() change it. */
+    MGroupListGuard groupListGuard;
 
     QSEDelegate* delegate = nullptr;
     std::atomic<MGroup*> current { nullptr };

@@ -281,6 +281,8 @@ bool MInstrument::load (const std::string& path)
     }
     loadFailure.clear();
 
+    // Writers by group index stay out until the new groups are read.
+    const MGroupListGuard::Change replacing (groupListGuard);
     clear();
     resetControllers();
 

@@ -317,6 +317,6 @@ MSample::Fill MSample::fillFrames (uint64_t p, void* buffer, uint64_t frames)
         else
             std::fill_n (static_cast<float*> (buffer), values, 0.0f);
     }
-    qsp::relaxedStore (lastAccessMs, instrument->nowMs());
+    qsp::relaxedStore (lastAccessMs, instrument->clockMs());
     return { next, complete };
 }

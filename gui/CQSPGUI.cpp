@@ -78,6 +78,10 @@ CQSPGUI::CQSPGUI (CQSP* owner) : juce::AudioProcessorEditor (owner), processor (
     if (! processor->isLoading && processor->getCurrentInstrumentPath().isNotEmpty())
         showLayout();
 
+    processor->editorLink.discardMidi();
+    processor->editorLink.setShowing (isVisible());
+    startTimer (processorPollTimerId, processorPollIntervalMs);
+
     // After a failed load, opening the editor brings back the last good instrument.
     if (! processor->lastLoadSucceeded)
         processor->loadInstrument (-1, processor->getCurrentInstrumentPath(), {}, false);
@@ -85,12 +89,10 @@ CQSPGUI::CQSPGUI (CQSP* owner) : juce::AudioProcessorEditor (owner), processor (
 
 CQSPGUI::~CQSPGUI()
 {
-    // The audio thread reaches the editor through the processor: stop handing this
-    // editor out, and let a block that already holds it finish, before going.
+    // The audio thread reaches the editor only through the processor's link, which
+    // stops mirroring here; the loading thread through getActiveEditor().
+    processor->editorLink.setShowing (false);
     processor->editorBeingDeleted (this);
-    {
-        const juce::ScopedLock blockDone (processor->getCallbackLock());
-    }
     // The instance's boxes and choosers close while the host's window still exists.
     processor->dialogs->closeAll();
 
@@ -167,9 +169,35 @@ void CQSPGUI::setLoadingProgress (float fraction)
     loadingOverlay->progress = fraction;
 }
 
+void CQSPGUI::visibilityChanged()
+{
+    processor->editorLink.setShowing (isVisible());
+}
+
+void CQSPGUI::pollProcessor()
+{
+    processor->editorLink.drainMidi ([this] (const CEditorLink::Midi& event)
+    {
+        const juce::MidiMessage midi (event.bytes, event.size);
+        if (playerPanel != nullptr)
+        {
+            // Already queued on the instrument: the keys only show it.
+            const juce::ScopedValueSetter<bool> mirroring (mirroringKeys, true);
+            playerPanel->keyboardState.processNextMidiEvent (midi);
+        }
+        handleMessage (CNoteButtonMessage (midi));
+    });
+    if (processor->editorLink.takeRefreshRequest())
+        triggerAsyncUpdate();
+}
+
 void CQSPGUI::timerCallback (int timerId)
 {
-    if (timerId == meterTimerId)
+    if (timerId == processorPollTimerId)
+    {
+        pollProcessor();
+    }
+    else if (timerId == meterTimerId)
     {
         updateMeters();
     }

@@ -3,7 +3,6 @@
 #include "gui/CQSPGUI.h"
 #include "platform/QspPaths.h"
 #include "platform/QspPlatform.h"
-#include "processor/CNoteButtonMessage.h"
 #include "processor/CQSPParameters.h"
 #include "processor/CSettingsFile.h"
 
@@ -71,7 +70,7 @@ void CQSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
     const juce::ScopedNoDenormals noDenormals;
     const bool realtime = ! isNonRealtime();
     instrument.setOffline (! realtime);
-    auto* editor = realtime ? activeEditor() : nullptr;
+    const bool mirrorOnEditor = realtime && editorLink.isShowing();
 
     for (const auto metadata : midi)
     {
@@ -80,8 +79,8 @@ void CQSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
 
         const auto* bytes = metadata.data;
         const int type = bytes[0] & 0xF0;
-        if (editor != nullptr && (type == 0x80 || type == 0x90 || type == 0xB0 || type == 0xE0))
-            forwardToEditor (editor, metadata.getMessage());
+        if (mirrorOnEditor && (type == 0x80 || type == 0x90 || type == 0xB0 || type == 0xE0))
+            editorLink.pushMidi (bytes, metadata.numBytes);
 
         instrument.addEvent (type, bytes[0] & 0x0F,
                              metadata.numBytes > 1 ? bytes[1] : 0,
@@ -104,18 +103,6 @@ void CQSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
 
     if (realtime)
         meterLevels.update (buffer);
-}
-
-CQSPGUI* CQSP::activeEditor()
-{
-    auto* editor = dynamic_cast<CQSPGUI*> (getActiveEditor());
-    return editor != nullptr && editor->isVisible() ? editor : nullptr;
-}
-
-void CQSP::forwardToEditor (CQSPGUI* editor, const juce::MidiMessage& message)
-{
-    editor->keyboardState().processNextMidiEvent (message);
-    editor->postMessage (new CNoteButtonMessage (message));
 }
 
 float CQSP::getMeterLevel (int index) const
@@ -203,6 +190,13 @@ bool CQSP::onLoadProgress (float fraction, const std::string&, const std::string
 
 void CQSP::refreshEditor()
 {
+    // Other threads, the audio thread among them, never reach the editor: its
+    // timer picks the request up.
+    if (! editorLink.onEditorThread())
+    {
+        editorLink.requestRefresh();
+        return;
+    }
     if (auto* editor = dynamic_cast<CQSPGUI*> (getActiveEditor()))
         editor->triggerAsyncUpdate();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/MInstrument.h"
+#include "processor/CEditorLink.h"
 #include "processor/CMeterLevels.h"
 #include "processor/CUserDialogs.h"
 #include "gui/CSharedLookAndFeel.h"
@@ -54,7 +55,9 @@ public:
     // For the editor ------------------------------------------------------------
     float getMeterLevel (int index) const;
     void resetMeters();
-    /** Triggers the editor's asynchronous refresh, when there is an editor. Any thread. */
+    /** Triggers the editor's asynchronous refresh, when there is an editor: at once
+        on the message thread, at the editor's next poll from any other. Any thread,
+        never locks off the message thread. */
     void refreshEditor();
     /** True while a load replaces the instrument's model and parameter blocks. Any thread. */
     bool isReplacingModel() const { return replacingModel.load(); }
@@ -107,6 +110,8 @@ public:
     juce::SharedResourcePointer<CSharedLookAndFeel> lookAndFeel;
     juce::String instrumentFolders;
     CMeterLevels meterLevels;
+    /** The audio thread's only way to the editor. */
+    CEditorLink editorLink;
     juce::ThreadPool loaderPool { 1, 0 };
 
 private:
@@ -114,8 +119,6 @@ private:
     class StateJob;
 
     static BusesProperties outputBusLayout();
-    CQSPGUI* activeEditor();
-    void forwardToEditor (CQSPGUI* editor, const juce::MidiMessage& message);
 
     // Loading
     void showLoadingOverlay (juce::Colour panelColour);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace qsptest;
 
 namespace
@@ -229,20 +231,50 @@ TEST_F (Library, DeletingThePluginWhileItsLoadWaitsForAnAnswerNeitherHangsNorCra
     pumpMessagesUntil ([] { return false; }, 50);
 }
 
+namespace
+{
+/** Stands between the instrument and its plug-in, counting the load's progress reports. */
+struct ProgressCounter : public QSEDelegate
+{
+    bool onLoadProgress (float fraction, const std::string& group, const std::string& sample) override
+    {
+        reports.fetch_add (1);
+        return plugin->CQSP::onLoadProgress (fraction, group, sample);
+    }
+    void onGroupsChanged() override { plugin->CQSP::onGroupsChanged(); }
+    void locateMissingSample (const std::string& path, char* result) override { plugin->CQSP::locateMissingSample (path, result); }
+    void onParametersChanged() override { plugin->CQSP::onParametersChanged(); }
+
+    CQSP* plugin = nullptr;
+    std::atomic<int> reports { 0 };
+};
+} // namespace
+
 TEST_F (Library, DeletingThePluginWhileItLoadsALargeInstrumentStopsTheLoad)
 {
+    constexpr int sampleCount = 3000;
     auto large = smallInstrument (true);
     auto group = qse::newGroup ("many");
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < sampleCount; ++i)
         group.samples.push_back (recordSample ("", 256));
     large.groups.push_back (std::move (group));
     const auto file = writeQse (folder.pathOf ("large.qse"), large);
 
     for (int attempt = 0; attempt < 5; ++attempt)
     {
+        SCOPED_TRACE (attempt);
+        ProgressCounter progress;
         auto plugin = makePlugin();
+        progress.plugin = plugin.get();
+        plugin->instrument.setDelegate (&progress);
         plugin->loadInstrument (-1, pathText (file), {}, false);
-        juce::Thread::sleep (attempt * 5);
+        // Deleted at a different point of the load each time, but always inside it.
+        const int reached = 1 + attempt * 20;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return progress.reports.load() >= reached; }));
+        plugin.reset(); // returns once the loading thread has left the load
+        const int reportsAtDeletion = progress.reports.load();
+        EXPECT_GE (reportsAtDeletion, reached);
+        EXPECT_LT (reportsAtDeletion, sampleCount) << "the load went on to its end";
     }
 }
 

@@ -17,11 +17,10 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cstdlib>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>

@@ -3,6 +3,7 @@
 #include "QseAudio.h"
 #include "QseDescription.h"
 #include "QseFieldGuide.h"
+#include "QseImport.h"
 #include "QseSummary.h"
 #include "QseWriter.h"
 
@@ -23,7 +24,8 @@ int usage()
 {
     std::cerr << "usage: qse-tool create <description.json> <out.qse> [--channels L,R]\n"
                  "       qse-tool info <file.qse> [--json]\n"
-                 "       qse-tool fields\n";
+                 "       qse-tool fields\n"
+                 "       qse-tool import <source.sfz> <out.qse> [--embed] [--json] [--channels L,R]\n";
     return 2;
 }
 
@@ -67,6 +69,33 @@ bool looksLikeInstrument (const std::string& path)
     return read && std::memcmp (magic, MInstrumentFileFormat::magic, sizeof (magic)) == 0;
 }
 
+int import (const std::vector<std::string>& args)
+{
+    qse::ImportOptions options;
+    bool json = false;
+    for (std::size_t i = 3; i < args.size(); ++i)
+    {
+        if (args[i] == "--embed")
+            options.embed = true;
+        else if (args[i] == "--json")
+            json = true;
+        else if (args[i] == "--channels" && i + 1 < args.size())
+        {
+            if (options.channels = qse::parseChannelPair (args[++i]); ! options.channels)
+                return failure ("--channels takes two channel numbers from 1, such as 1,2");
+        }
+        else
+            return usage();
+    }
+    std::error_code ignored; // a folder that cannot be made shows when the file is written
+    std::filesystem::create_directories (std::filesystem::u8path (args[2]).parent_path(), ignored);
+    qse::ImportReport report;
+    std::string error;
+    const bool imported = qse::importSource (args[1], args[2], options, report, error);
+    std::cout << (json ? report.json() : report.text());
+    return imported ? 0 : failure (error);
+}
+
 int info (const std::string& path, bool json)
 {
     if (! looksLikeInstrument (path))
@@ -97,6 +126,8 @@ int main (int argc, char** argv)
         }
         return create (args[1], args[2], channels);
     }
+    if (args.size() >= 3 && args[0] == "import")
+        return import (args);
     if ((args.size() == 2 || args.size() == 3) && args[0] == "info")
     {
         if (args.size() == 3 && args[2] != "--json")

@@ -1,0 +1,58 @@
+#include "QseImport.h"
+
+#include "QseSfzImport.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cctype>
+
+namespace qse
+{
+std::optional<int> keyOfText (const std::string& raw)
+{
+    const auto text = juce::String (raw).trim().toLowerCase().toStdString();
+    if (text.empty())
+        return std::nullopt;
+    if (text.find_first_not_of ("-0123456789") == std::string::npos)
+    {
+        if (text.size() > 4)
+            return std::nullopt;
+        return std::stoi (text);
+    }
+    static const int letters[] = { 9, 11, 0, 2, 4, 5, 7 }; // a b c d e f g
+    if (text[0] < 'a' || text[0] > 'g')
+        return std::nullopt;
+    int key = letters[text[0] - 'a'];
+    std::size_t at = 1;
+    if (at < text.size() && text[at] == '#')
+        ++key, ++at;
+    else if (at < text.size() && text[at] == 'b' && at + 1 < text.size())
+        --key, ++at;
+    const auto octave = text.substr (at);
+    if (octave.empty() || octave.size() > 3 || octave.find_first_not_of ("-0123456789") != std::string::npos
+        || octave.find ('-', 1) != std::string::npos || octave == "-")
+        return std::nullopt;
+    return key + 12 * (std::stoi (octave) + 1);
+}
+
+bool importSource (const std::string& source, const std::string& outputPath, const ImportOptions& options,
+                   ImportReport& report, std::string& error)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (source.c_str()));
+    InstrumentEntry instrument;
+    if (file.existsAsFile() && file.hasFileExtension ("sfz"))
+    {
+        if (! importSfz (source, outputPath, options, instrument, report, error))
+            return false;
+    }
+    else if (! file.exists())
+        return (error = "cannot find \"" + source + "\""), false;
+    else
+        return (error = "\"" + source + "\" is not an .sfz file; SoundFonts, Hydrogen kits and sample folders are not imported yet"), false;
+
+    makeEmbeddedNamesUnique (instrument);
+    if (error = checkPlayable (instrument); ! error.empty())
+        return false;
+    return writeInstrument (instrument, outputPath, error);
+}
+} // namespace qse

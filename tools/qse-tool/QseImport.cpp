@@ -1,5 +1,6 @@
 #include "QseImport.h"
 
+#include "QseFolderImport.h"
 #include "QseSfzImport.h"
 
 #include <juce_core/juce_core.h>
@@ -45,10 +46,15 @@ bool importSource (const std::string& source, const std::string& outputPath, con
         if (! importSfz (source, outputPath, options, instrument, report, error))
             return false;
     }
+    else if (file.isDirectory())
+    {
+        if (! importFolder (source, outputPath, options, instrument, report, error))
+            return false;
+    }
     else if (! file.exists())
         return (error = "cannot find \"" + source + "\""), false;
     else
-        return (error = "\"" + source + "\" is not an .sfz file; SoundFonts, Hydrogen kits and sample folders are not imported yet"), false;
+        return (error = "\"" + source + "\" is not an .sfz file or a folder"), false;
 
     makeEmbeddedNamesUnique (instrument);
     if (error = checkPlayable (instrument); ! error.empty())

@@ -1,6 +1,7 @@
 #include "QseImport.h"
 
 #include "QseFolderImport.h"
+#include "QseHydrogenImport.h"
 #include "QseSfzImport.h"
 
 #include <juce_core/juce_core.h>
@@ -46,6 +47,17 @@ bool importSource (const std::string& source, const std::string& outputPath, con
         if (! importSfz (source, outputPath, options, instrument, report, error))
             return false;
     }
+    else if (file.existsAsFile() && file.getFileName() == "drumkit.xml")
+    {
+        if (! importHydrogenKit (source, outputPath, options, instrument, report, error))
+            return false;
+    }
+    else if (file.isDirectory() && file.getChildFile ("drumkit.xml").existsAsFile())
+    {
+        if (! importHydrogenKit (file.getChildFile ("drumkit.xml").getFullPathName().toStdString(), outputPath, options,
+                                 instrument, report, error))
+            return false;
+    }
     else if (file.isDirectory())
     {
         if (! importFolder (source, outputPath, options, instrument, report, error))
@@ -54,7 +66,7 @@ bool importSource (const std::string& source, const std::string& outputPath, con
     else if (! file.exists())
         return (error = "cannot find \"" + source + "\""), false;
     else
-        return (error = "\"" + source + "\" is not an .sfz file or a folder"), false;
+        return (error = "\"" + source + "\" is not an .sfz file, a drumkit.xml or a folder"), false;
 
     makeEmbeddedNamesUnique (instrument);
     if (error = checkPlayable (instrument); ! error.empty())

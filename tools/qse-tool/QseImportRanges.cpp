@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace qse
 {
@@ -26,36 +25,29 @@ std::vector<KeyRange> evenVelocityLayers (int count)
     return ranges;
 }
 
-std::vector<KeyRange> settledVelocityWindows (const std::vector<std::pair<double, double>>& windows)
+std::vector<VelocityRun> settledVelocityWindows (const std::vector<std::pair<double, double>>& windows)
 {
-    std::vector<KeyRange> ranges;
-    for (const auto& [low, high] : windows)
-        ranges.emplace_back (std::clamp ((int) std::ceil (low * 127.0 - 1e-9), 0, 127),
-                             std::clamp ((int) std::floor (high * 127.0 + 1e-9), 0, 127));
-
-    // Walk the windows from the softest; file order settles equal starts.
-    std::vector<std::size_t> order (ranges.size());
-    std::iota (order.begin(), order.end(), 0);
-    std::stable_sort (order.begin(), order.end(), [&] (auto a, auto b) { return ranges[a].first < ranges[b].first; });
-
-    int next = 0; // the softest velocity no window holds yet
-    std::size_t previous = ranges.size();
-    for (const auto index : order)
+    std::vector<VelocityRun> runs;
+    if (windows.empty())
+        return runs;
+    for (int velocity = 0; velocity <= 127; ++velocity)
     {
-        auto& range = ranges[index];
-        if (range.second < next || range.first > range.second)
+        std::size_t owner = windows.size();
+        for (std::size_t i = 0; i < windows.size() && owner == windows.size(); ++i)
+            if (velocity >= (int) std::ceil (windows[i].first * 127.0 - 1e-9) && velocity <= (int) std::floor (windows[i].second * 127.0 + 1e-9))
+                owner = i;
+        if (owner == windows.size())
         {
-            range = { 1, 0 }; // wholly inside earlier windows
-            continue;
+            owner = 0;
+            for (std::size_t i = 1; i < windows.size(); ++i)
+                if (std::abs (windows[i].first * 127.0 - velocity) < std::abs (windows[owner].first * 127.0 - velocity))
+                    owner = i;
         }
-        if (range.first > next && previous < ranges.size())
-            ranges[previous].second = range.first - 1; // a hole goes to the window below
-        range.first = previous < ranges.size() ? std::max (range.first, next) : 0;
-        next = range.second + 1;
-        previous = index;
+        if (! runs.empty() && runs.back().layer == owner)
+            runs.back().high = velocity;
+        else
+            runs.push_back ({ owner, velocity, velocity });
     }
-    if (previous < ranges.size())
-        ranges[previous].second = 127;
-    return ranges;
+    return runs;
 }
 } // namespace qse

@@ -17,9 +17,17 @@ std::vector<KeyRange> rangesBetweenRoots (const std::vector<int>& roots);
 /** Velocities 0 to 127 in count even layers, softest first. */
 std::vector<KeyRange> evenVelocityLayers (int count);
 
+/** A run of velocities a layer plays. */
+struct VelocityRun
+{
+    std::size_t layer;
+    int low, high;
+};
+
 /** Velocity windows given as fractions 0 to 1 (in file order) as MIDI ranges that
-    neither overlap nor leave holes: lo = ceil(min x 127), hi = floor(max x 127), an
-    earlier window keeps what two share, a hole goes to the window below it, and
-    the outermost reach 0 and 127. Windows left empty get (1, 0). */
-std::vector<KeyRange> settledVelocityWindows (const std::vector<std::pair<double, double>>& windows);
+    neither overlap nor leave holes, as a drum machine picks its layers: each
+    velocity belongs to the first window in file order holding it (from
+    ceil(min x 127) to floor(max x 127)), one that none holds to the window with the
+    nearest min. A layer may get several runs, or none. */
+std::vector<VelocityRun> settledVelocityWindows (const std::vector<std::pair<double, double>>& windows);
 } // namespace qse

@@ -2,6 +2,7 @@
 
 #include "QseFolderImport.h"
 #include "QseHydrogenImport.h"
+#include "QseSf2Import.h"
 #include "QseSfzImport.h"
 
 #include <juce_core/juce_core.h>
@@ -42,6 +43,20 @@ bool importSource (const std::string& source, const std::string& outputPath, con
 {
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (source.c_str()));
     InstrumentEntry instrument;
+    if (file.existsAsFile() && file.hasFileExtension ("sf2"))
+    {
+        std::vector<std::pair<std::string, InstrumentEntry>> instruments;
+        if (! importSf2 (source, outputPath, options, options.preset, instruments, report, error))
+            return false;
+        for (auto& [path, entry] : instruments)
+        {
+            makeEmbeddedNamesUnique (entry);
+            if (error = checkPlayable (entry); ! error.empty() || ! writeInstrument (entry, path, error))
+                return false;
+            report.carried ("wrote " + path);
+        }
+        return true;
+    }
     if (file.existsAsFile() && file.hasFileExtension ("sfz"))
     {
         if (! importSfz (source, outputPath, options, instrument, report, error))
@@ -66,7 +81,7 @@ bool importSource (const std::string& source, const std::string& outputPath, con
     else if (! file.exists())
         return (error = "cannot find \"" + source + "\""), false;
     else
-        return (error = "\"" + source + "\" is not an .sfz file, a drumkit.xml or a folder"), false;
+        return (error = "\"" + source + "\" is not an .sfz or .sf2 file, a drumkit.xml or a folder"), false;
 
     makeEmbeddedNamesUnique (instrument);
     if (error = checkPlayable (instrument); ! error.empty())

@@ -16,10 +16,12 @@ struct ImportOptions
 {
     bool embed = false;
     std::optional<ChannelPair> channels;
+    std::string preset; // SoundFont preset: its number (bank 0), "bank:number" or its name; empty for all
 };
 
-/** Imports SOURCE into the instrument at outputPath; false with a reason when nothing
-    usable could be written. */
+/** Imports SOURCE into the instrument at outputPath (a SoundFont without a preset
+    chosen: every preset into its own file beside it); false with a reason when
+    nothing usable could be written. */
 bool importSource (const std::string& source, const std::string& outputPath, const ImportOptions& options,
                    ImportReport& report, std::string& error);
 

@@ -25,7 +25,8 @@ int usage()
     std::cerr << "usage: qse-tool create <description.json> <out.qse> [--channels L,R]\n"
                  "       qse-tool info <file.qse> [--json]\n"
                  "       qse-tool fields\n"
-                 "       qse-tool import <source.sfz> <out.qse> [--embed] [--json] [--channels L,R]\n";
+                 "       qse-tool import <source> <out.qse> [--preset N|BANK:N|NAME] [--embed] [--json] [--channels L,R]\n"
+                 "         source: an .sfz or .sf2 file, a Hydrogen drumkit.xml or its folder, or a folder of samples\n";
     return 2;
 }
 
@@ -79,6 +80,8 @@ int import (const std::vector<std::string>& args)
             options.embed = true;
         else if (args[i] == "--json")
             json = true;
+        else if (args[i] == "--preset" && i + 1 < args.size())
+            options.preset = args[++i];
         else if (args[i] == "--channels" && i + 1 < args.size())
         {
             if (options.channels = qse::parseChannelPair (args[++i]); ! options.channels)

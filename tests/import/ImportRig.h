@@ -23,7 +23,13 @@ struct NoteRender
     std::vector<float> left, right;
     bool loaded = false;
 };
-NoteRender renderNote (const std::string& instrumentPath, int note, int velocity, int frames, int holdFrames);
+NoteRender renderNote (const std::string& instrumentPath, int note, int velocity, int frames, int holdFrames,
+                       int noteOnFrame = 0);
+
+/** Loads the instrument once and plays each key in turn for frames at the velocity,
+    silencing the voices between keys; the peak of each key's output, or nothing
+    when the file does not load. */
+std::vector<float> peaksOfKeys (const std::string& instrumentPath, const std::vector<int>& keys, int velocity, int frames);
 
 /** The highest absolute value of the samples. */
 float peakOf (const std::vector<float>& samples, std::size_t from = 0);

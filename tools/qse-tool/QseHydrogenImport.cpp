@@ -181,6 +181,11 @@ bool importHydrogenKit (const std::string& kitPath, const std::string& outputPat
             report.dropped (where, "no sample");
             continue;
         }
+        if (flagOf (drum, "isMuted", false))
+        {
+            report.dropped (where, "muted in the kit, so left out");
+            continue;
+        }
         if (! keys[i])
         {
             report.dropped (where, "no key left for it");
@@ -191,7 +196,6 @@ bool importHydrogenKit (const std::string& kitPath, const std::string& outputPat
         auto group = newGroup (name);
         group.params.active = 1;
         group.params.lowKey = group.params.highKey = key;
-        group.params.muted = flagOf (drum, "isMuted", false) ? 1 : 0;
         auto algorithm = textOf (drum, "sampleSelectionAlgo");
         for (const auto* component : drum.getChildWithTagNameIterator ("instrumentComponent"))
             if (algorithm.isEmpty())

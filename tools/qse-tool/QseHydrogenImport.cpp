@@ -140,9 +140,18 @@ bool importHydrogenKit (const std::string& kitPath, const std::string& outputPat
     instrument.vendor = textOf (*root, "author", instrument.vendor).toStdString();
     SoundPlacer placer (outputPath, options.embed, options.channels);
 
+    // Instruments without samples and muted ones are left out and take no key.
     std::vector<const juce::XmlElement*> drums;
     for (const auto* drum : list->getChildWithTagNameIterator ("instrument"))
-        drums.push_back (drum);
+    {
+        const auto where = "instrument \"" + textOf (*drum, "name", "instrument " + juce::String ((int) drums.size())).toStdString() + "\"";
+        if (layersOf (*drum).empty())
+            report.dropped (where, "no sample");
+        else if (flagOf (*drum, "isMuted", false))
+            report.dropped (where, "muted in the kit, so left out");
+        else
+            drums.push_back (drum);
+    }
 
     // Keys: the kit's own output notes when they tell its instruments apart, else
     // General MIDI keys by name, else the free keys in order from 36.
@@ -176,16 +185,6 @@ bool importHydrogenKit (const std::string& kitPath, const std::string& outputPat
         const auto name = textOf (drum, "name", "instrument " + juce::String ((int) i)).toStdString();
         const auto where = "instrument \"" + name + "\"";
         const auto layers = layersOf (drum);
-        if (layers.empty())
-        {
-            report.dropped (where, "no sample");
-            continue;
-        }
-        if (flagOf (drum, "isMuted", false))
-        {
-            report.dropped (where, "muted in the kit, so left out");
-            continue;
-        }
         if (! keys[i])
         {
             report.dropped (where, "no key left for it");

@@ -5,6 +5,7 @@
 #include "support/TempFolder.h"
 #include "support/WavFixture.h"
 
+#include "QseImport.h"
 #include "QseImportRanges.h"
 #include "QseSummary.h"
 
@@ -310,5 +311,58 @@ TEST (Sf2Import, BrokenFontsAreRefusedCleanly)
         EXPECT_EQ (run.exitCode, 1) << run.output;
         EXPECT_NE (run.output.find ("qse-tool: "), std::string::npos);
         EXPECT_FALSE (std::filesystem::exists (folder.path() / "b.qse"));
+    }
+}
+
+TEST (Sf2Import, EveryPrefixAndFlippedByteOfAFontFailsOrImportsCleanly)
+{
+    TempFolder folder;
+    const auto whole = makeFont ({ { 0, 59, 57, { { 54, 1 } } }, { 60, 127, 69, {} } });
+    const auto attempt = [&] (const Bytes& bytes)
+    {
+        const auto path = folder.write ("p.sf2", bytes);
+        qse::ImportOptions options;
+        options.embed = true;
+        options.preset = "0:5";
+        qse::ImportReport report;
+        std::string error;
+        const bool imported = qse::importSource (path, folder.pathOf ("p.qse"), options, report, error);
+        EXPECT_TRUE (imported || ! error.empty());
+        if (imported)
+        {
+            EXPECT_TRUE (qse::inspectInstrument (folder.pathOf ("p.qse")).complete());
+        }
+        std::filesystem::remove (folder.path() / "p.qse");
+    };
+    for (std::size_t size = 0; size < whole.size(); size += 11)
+        attempt (Bytes (whole.begin(), whole.begin() + (long) size));
+    for (std::size_t i = 0; i < whole.size(); i += 7)
+    {
+        auto flipped = whole;
+        flipped[i] ^= 0xA5;
+        attempt (flipped);
+    }
+}
+
+TEST (SfzImport, EveryPrefixOfAnSfzFileFailsOrImportsCleanly)
+{
+    TempFolder folder;
+    std::filesystem::create_directories (folder.path() / "wav");
+    folder.write ("wav/a.wav", shortSound());
+    const std::string text = "<control> default_path=wav/\n#define $K 60\n<global> volume=-3 // note\n<group> seq_length=2 "
+                             "/* c */ lovel=1\n<region> sample=a.wav key=$K seq_position=1 loop_mode=one_shot\n"
+                             "<region> sample=a.wav lokey=c#5 hikey=g9 pitch_keycenter=sample trigger=release group=2 off_by=2\n";
+    for (std::size_t size = 0; size <= text.size(); ++size)
+    {
+        const auto path = writeText (folder, "p.sfz", text.substr (0, size));
+        qse::ImportOptions options;
+        qse::ImportReport report;
+        std::string error;
+        const bool imported = qse::importSource (path, folder.pathOf ("p.qse"), options, report, error);
+        EXPECT_TRUE (imported || ! error.empty()) << size;
+        if (imported)
+        {
+            EXPECT_TRUE (qse::inspectInstrument (folder.pathOf ("p.qse")).complete()) << size;
+        }
     }
 }

@@ -99,6 +99,8 @@ TEST (ToolSoundFormats, EveryReadableFormatPlaysLikeTheSameSoundInPlainPcm)
                                                             }
                                                             return out;
                                                         }()) })); } },
+        // 16-bit instruments read no 32-bit integer data: such files are converted.
+        { "32-bit integer", "int32.wav", [&] (auto& p) { folder.write (p, makeWav (WavSpec (32, 1, sine))); } },
         { "FLAC", "s.flac", [&] (auto& p) { writeWithJuce (flac, folder.pathOf (p), 1, 24); } },
         { "AIFF", "s.aiff", [&] (auto& p) { writeWithJuce (aiff, folder.pathOf (p), 1, 16); } },
         { "Ogg Vorbis", "s.ogg", [&] (auto& p) { writeWithJuce (ogg, folder.pathOf (p), 1, 16); } },

@@ -3,7 +3,8 @@
 #include "QseReplacingFile.h"
 #include "sound/MEmbeddedRecord.h"
 #include "sound/MLittleEndian.h"
-#include "sound/MWaveFile.h"
+#include "platform/QspPlatform.h"
+#include "sound/MWaveChunks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -170,8 +171,14 @@ bool decodeAudio (const std::string& path, const std::optional<ChannelPair>& pai
 
 bool playerReadsFile (const std::string& path)
 {
-    MWaveFile wave;
-    return wave.open (path, nullptr, 0);
+    // 32-bit integer data plays only in float instruments, so it counts as unread.
+    std::FILE* file = qsp::openFileUtf8 (path, "rb");
+    if (file == nullptr)
+        return false;
+    MWaveFacts facts;
+    const bool read = readWaveFacts (file, facts);
+    std::fclose (file);
+    return read && (facts.bytesPerSample != 4 || facts.floatSamples);
 }
 
 bool writeWavFile (const DecodedAudio& audio, const std::string& path, std::string& error)

@@ -55,7 +55,8 @@ bool readAudioFacts (const std::string& path, AudioFacts& facts, std::string& er
 bool decodeAudio (const std::string& path, const std::optional<ChannelPair>& pair, DecodedAudio& audio,
                   std::string& error);
 
-/** True when the player opens the file as it is (a WAV file it reads). */
+/** True when the player plays the file as it is in any instrument: a WAV file it
+    reads, other than 32-bit integer data (which 16-bit instruments do not read). */
 bool playerReadsFile (const std::string& path);
 
 /** Writes 16-bit PCM when the source had at most 16 bits, else 24-bit, with a

@@ -150,11 +150,15 @@ TEST (SfzImport, IncludedFilesAndCommentsAreRead)
     Fixture fixture;
     fixture.folder.write ("more.sfzh", { '<', 'r', 'e', 'g', 'i', 'o', 'n', '>', ' ', 's', 'a', 'm', 'p', 'l', 'e', '=', 'w', 'a', 'v',
                                          '/', 'p', 'l', 'a', 'i', 'n', '.', 'w', 'a', 'v', ' ', 'k', 'e', 'y', '=', '9', '0' });
+    fixture.folder.write ("wav/dog kick.wav", makeWav (WavSpec (16, 1, sineSamples (100, 1, 0.01))));
     const auto run = fixture.import ("// a comment\n<region> sample=wav/plain.wav /* lokey=1 */ key=30 // hikey=2\n"
-                                     "#include \"more.sfzh\"\n#include \"t.sfz\"\n");
+                                     "#include \"more.sfzh\"\n#include \"t.sfz\"\n"
+                                     "<region> sample=wav/dog kick.wav    lokey=40 hikey=41\r\n");
     ASSERT_EQ (run.exitCode, 0) << run.output;
     const auto report = qse::inspectInstrument (fixture.folder.pathOf ("t.qse"));
-    ASSERT_EQ (report.groups.at (0).samples.size(), 2u);
+    ASSERT_EQ (report.groups.at (0).samples.size(), 3u);
+    EXPECT_EQ (sampleOf (report, 0, 2).lowKey, 40); // a value with a blank ends before the next opcode
+    EXPECT_EQ (sampleOf (report, 0, 2).endFrame, 99u);
     EXPECT_EQ (sampleOf (report, 0, 0).lowKey, 30);
     EXPECT_EQ (sampleOf (report, 0, 0).highKey, 30);
     EXPECT_EQ (sampleOf (report, 0, 1).rootKey, 90);

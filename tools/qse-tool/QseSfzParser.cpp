@@ -157,6 +157,7 @@ std::size_t valueEnd (const std::string& line, std::size_t from)
                 ++k;
             if (k > j && k < line.size() && line[k] == '=')
                 return i;
+            i = j - 1; // the run of blanks is looked at once
         }
     }
     return line.size();

@@ -44,11 +44,16 @@ const std::vector<DrumName>& drumNames()
     return names;
 }
 
+/** Words of a name match where a word of it begins with them ("Toms" is a tom, "Custom" is not). */
 std::optional<int> drumKeyOf (const juce::String& name)
 {
-    const auto lower = name.toLowerCase();
+    juce::StringArray words;
+    words.addTokens (name.toLowerCase().retainCharacters ("abcdefghijklmnopqrstuvwxyz0123456789 ").trim(), " ", {});
+    words.removeEmptyStrings();
+    const auto has = [&] (const char* word)
+    { return std::any_of (words.begin(), words.end(), [&] (const juce::String& w) { return w.startsWith (word); }); };
     for (const auto& entry : drumNames())
-        if (std::all_of (entry.words.begin(), entry.words.end(), [&] (const char* word) { return lower.contains (word); }))
+        if (std::all_of (entry.words.begin(), entry.words.end(), has))
             return entry.key;
     return std::nullopt;
 }
@@ -153,20 +158,28 @@ bool importHydrogenKit (const std::string& kitPath, const std::string& outputPat
             drums.push_back (drum);
     }
 
-    // Keys: the kit's own output notes when they tell its instruments apart, else
-    // General MIDI keys by name, else the free keys in order from 36.
-    std::set<int> outputNotes;
+    // Keys: the kit's own output note where the kit tells its instruments apart by
+    // them (many kits give every instrument the same note), else a General MIDI key
+    // by name, else the free keys in order from 36.
+    std::map<int, int> noteUses;
+    const auto outputNote = [&] (const juce::XmlElement& drum) -> std::optional<int>
+    {
+        const auto note = textOf (drum, "midiOutNote");
+        if (note.isEmpty() || ! note.containsOnly ("0123456789") || note.length() > 3 || note.getIntValue() > 127)
+            return std::nullopt;
+        return note.getIntValue();
+    };
     for (const auto* drum : drums)
-        if (const auto note = textOf (*drum, "midiOutNote"); note.containsOnly ("0123456789") && note.isNotEmpty() && note.getIntValue() <= 127)
-            outputNotes.insert (note.getIntValue());
-    const bool kitNamesKeys = outputNotes.size() == drums.size();
+        if (const auto note = outputNote (*drum))
+            ++noteUses[*note];
+    const bool kitNamesKeys = noteUses.size() * 2 >= drums.size();
 
     std::vector<std::optional<int>> keys (drums.size());
     std::set<int> taken;
     for (std::size_t i = 0; i < drums.size(); ++i)
     {
-        const auto wanted = kitNamesKeys ? std::optional<int> (textOf (*drums[i], "midiOutNote").getIntValue())
-                                         : drumKeyOf (textOf (*drums[i], "name"));
+        const auto note = outputNote (*drums[i]);
+        const auto wanted = kitNamesKeys && note && noteUses[*note] == 1 ? note : drumKeyOf (textOf (*drums[i], "name"));
         if (wanted && taken.insert (*wanted).second)
             keys[i] = wanted;
     }

@@ -193,7 +193,8 @@ TEST (SfzImport, WhatIsNotCarriedOverIsReportedWithItsLine)
         EXPECT_NE (run.output.find (std::string ("not carried over: ") + c.line), std::string::npos) << run.output;
 
         const auto json = fixture.import (c.sfz, { "--json" });
-        const auto parsed = juce::JSON::parse (juce::String (json.output));
+        // Debug builds of JUCE greet on the error stream, which the run collects too.
+        const auto parsed = juce::JSON::parse (juce::String (json.output.substr (std::min (json.output.find ('{'), json.output.size()))));
         bool found = false;
         if (const auto* entries = parsed["notCarried"].getArray())
             for (const auto& entry : *entries)

@@ -125,6 +125,7 @@ bool importSfz (const std::string& sfzPath, const std::string& outputPath, const
 
     std::set<std::string> reported;
     Choke chokes;
+    std::map<long, std::int32_t> chokeNumbers; // one choke group per set of groups that stop one another
     for (const auto& region : sfz.regions)
     {
         const auto* g = region.opcodes.count ("group") ? &region.opcodes.at ("group") : nullptr;
@@ -280,7 +281,7 @@ bool importSfz (const std::string& sfzPath, const std::string& outputPath, const
         {
             const long id = juce::String (g->text).getLargeIntValue();
             if (chokes.parent.count (id) != 0)
-                p.chokeGroup = (std::int32_t) std::clamp<long> (chokes.find (id) == 0 ? 1 : std::labs (chokes.find (id)), 1, 2147483647L);
+                p.chokeGroup = chokeNumbers.emplace (chokes.find (id), (std::int32_t) chokeNumbers.size() + 1).first->second;
         }
 
         // The player group the region belongs to.

@@ -79,6 +79,26 @@ std::optional<std::pair<int, int>> intersect (std::optional<std::pair<int, int>>
     return std::make_pair (low, high);
 }
 
+/** True for a generator the import does not carry whose value changes the sound:
+    not its default, not a time too short to hear, and for the timing of an LFO or
+    the modulation envelope only when that source is routed somewhere. */
+bool audible (const std::array<double, generatorCount>& v, int g)
+{
+    if (carriedGenerators().count (g) != 0 || g == 14 || (g >= 18 && g <= 20) || g == 42 || g == 49 || g == 55 || g >= 59)
+        return false;
+    if (v[(std::size_t) g] == defaultOf (g) || (defaultOf (g) == envelopeFloorTimecents && v[(std::size_t) g] <= negligibleTimecents))
+        return false;
+    const auto routed = [&] (std::initializer_list<int> depths)
+    { return std::any_of (depths.begin(), depths.end(), [&] (int d) { return v[(std::size_t) d] != 0; }); };
+    if (g == 21 || g == 22)
+        return routed ({ 5, 10, 13 });
+    if (g == 23 || g == 24)
+        return routed ({ 6 });
+    if (g >= 25 && g <= 32)
+        return routed ({ 7, 11 });
+    return true;
+}
+
 /** One sounding combination of a preset zone and an instrument zone. */
 struct Region
 {
@@ -131,14 +151,12 @@ std::vector<Region> regionsOf (const File& font, const Preset& preset, ImportRep
                 const double base = own ? (double) *own : defaultOf (g);
                 const auto added = presetValue (g);
                 region.value[(std::size_t) g] = base + (added ? (double) *added : 0.0);
-                if (carriedGenerators().count (g) == 0 && g != 14 && (g < 18 || g > 20) && g != 42 && g != 49 && g != 55
-                    && region.value[(std::size_t) g] != defaultOf (g) && ! (defaultOf (g) == envelopeFloorTimecents
-                                                                            && region.value[(std::size_t) g] <= negligibleTimecents)
-                    && reported.insert (std::to_string (g)).second)
+            }
+            for (int g = 0; g < generatorCount; ++g)
+                if (audible (region.value, g) && reported.insert (std::to_string (g)).second)
                     report.dropped ("preset \"" + preset.name + "\"", std::string ("generator ") + std::to_string (g) + " "
                                                                          + generatorName (g) + " = "
                                                                          + std::to_string ((int) region.value[(std::size_t) g]));
-            }
             if (region.modulators > 0 && reported.insert ("modulators").second)
                 report.dropped ("preset \"" + preset.name + "\"", "modulators of its zones");
             regions.push_back (region);

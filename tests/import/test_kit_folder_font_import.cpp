@@ -154,6 +154,19 @@ TEST (HydrogenImport, InstrumentsLayersGainsPansAndMuteGroupsReachTheInstrument)
     }
 }
 
+TEST (HydrogenImport, KitFilesThatAreNotUtf8TextAreRefused)
+{
+    TempFolder folder;
+    folder.write ("a.wav", shortSound());
+    for (const std::string& text : { std::string ("<drumkit_info><name>K\xff\xff"), std::string ("<drumkit_info>\0</drumkit_info>", 30) })
+    {
+        writeText (folder, "drumkit.xml", text);
+        const auto run = runTool ({ "import", folder.pathOf ("drumkit.xml"), folder.pathOf ("k.qse") });
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_NE (run.output.find ("is not UTF-8 text"), std::string::npos) << run.output;
+    }
+}
+
 namespace
 {
 /** A small SoundFont built byte by byte: one preset over one instrument with the given zones. */

@@ -183,6 +183,7 @@ TEST (SfzImport, WhatIsNotCarriedOverIsReportedWithItsLine)
           "t.sfz:1: loop 10 to 100000 outside the sample's 4000 frames" },
         { "<region> sample=wav/plain.wav volume=40", "t.sfz:1: gain of 40" },
         { "<region> sample=wav/plain.wav\n#include \"nowhere.sfz\"", "t.sfz:2: #include \"nowhere.sfz\" cannot be read" },
+        { "// caf\xe9 cr\xe8me\n<region> sample=wav/plain.wav", "t.sfz: not UTF-8 text: read as Latin-1" },
     };
     for (const auto& c : cases)
     {

@@ -11,9 +11,30 @@
 
 namespace qse
 {
+std::string utf8FromLegacyText (const std::string& text)
+{
+    if (text.find ('\0') == std::string::npos && juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+        return text;
+    std::string out;
+    for (const char c : text)
+    {
+        const auto byte = (unsigned char) c;
+        if (byte == 0)
+            out += ' ';
+        else if (byte < 0x80)
+            out += c;
+        else
+        {
+            out += (char) (0xC0 | (byte >> 6));
+            out += (char) (0x80 | (byte & 0x3F));
+        }
+    }
+    return out;
+}
+
 std::optional<int> keyOfText (const std::string& raw)
 {
-    const auto text = juce::String (raw).trim().toLowerCase().toStdString();
+    const auto text = juce::String::fromUTF8 (raw.data(), (int) raw.size()).trim().toLowerCase().toStdString();
     if (text.empty())
         return std::nullopt;
     if (text.find_first_not_of ("-0123456789") == std::string::npos)

@@ -25,6 +25,11 @@ struct ImportOptions
 bool importSource (const std::string& source, const std::string& outputPath, const ImportOptions& options,
                    ImportReport& report, std::string& error);
 
+/** The text as it stands when it is UTF-8 without zero bytes; otherwise read as
+    Latin-1 (as older libraries write names) with zero bytes as blanks. JUCE's
+    strings read past the end of text that is not UTF-8. */
+std::string utf8FromLegacyText (const std::string& text);
+
 /** Key numbers of note names as SFZ and sample file names write them: "c4" is 60,
     "C#4", "Db4", "c-1" is 0; plain numbers are keys. Nothing when it is neither. */
 std::optional<int> keyOfText (const std::string& text);

@@ -1,5 +1,7 @@
 #include "QseSf2Reader.h"
 
+#include "QseImport.h"
+
 #include "platform/QspPlatform.h"
 #include "sound/MLittleEndian.h"
 
@@ -35,7 +37,7 @@ std::string nameOf (const std::uint8_t* bytes)
     name.resize (std::strlen (name.c_str()));
     while (! name.empty() && name.back() == ' ')
         name.pop_back();
-    return name;
+    return utf8FromLegacyText (name);
 }
 
 struct Bag

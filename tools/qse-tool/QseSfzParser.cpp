@@ -1,5 +1,7 @@
 #include "QseSfzParser.h"
 
+#include "QseImport.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -46,7 +48,13 @@ public:
             return (error = "cannot read \"" + file.getFullPathName().toStdString() + "\""), false;
         if (! active.insert (file.getFullPathName().toStdString()).second)
             return true; // an include of itself: skipped
-        auto text = file.loadFileAsString().toStdString();
+        juce::MemoryBlock bytes;
+        if (! file.loadFileAsData (bytes))
+            return (error = "cannot read \"" + file.getFullPathName().toStdString() + "\""), false;
+        const std::string raw (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        auto text = utf8FromLegacyText (raw);
+        if (text != raw)
+            report.dropped (name, "not UTF-8 text: read as Latin-1");
 
         // Block comments go, keeping the line breaks they held.
         for (std::size_t open = text.find ("/*"); open != std::string::npos; open = text.find ("/*", open))

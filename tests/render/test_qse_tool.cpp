@@ -17,7 +17,7 @@ TEST (QseToolInfo, AMalformedFileGetsThePlayersReasonAndAFailingExit)
         const char* reason;
     };
     const Case cases[] = {
-        { "cut inside the magic", 2, "magic at byte 0: expected 4 bytes, but only 2 bytes remain" },
+        { "cut inside the version", 6, "version at byte 4: expected 4 bytes, but only 2 bytes remain" },
         { "cut inside the group count", 4 + 4 + 1 + 2 + 10 + 592 + 1 + 4 + 10 + 4 + 2,
           "group count at byte 632: expected 4 bytes, but only 2 bytes remain" },
     };
@@ -40,4 +40,13 @@ TEST (QseToolInfo, AMalformedFileGetsThePlayersReasonAndAFailingExit)
         EXPECT_EQ (run.exitCode, 1) << run.output;
         EXPECT_EQ (run.err, "qse-tool: the player cannot load cut.qse: " + std::string (c.reason) + "\n");
     }
+}
+
+TEST (QseToolInfo, AFileThatIsNoInstrumentIsAnError)
+{
+    TempFolder folder;
+    folder.write ("cut.qse", { 'Q', 'S' });
+    const auto run = runTool (folder, QSE_TOOL_PATH, "info cut.qse");
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    EXPECT_EQ (run.err, "qse-tool: \"cut.qse\" is not an instrument file (it does not begin with \"QSE \")\n");
 }

@@ -4,6 +4,7 @@
 #include "sound/MEmbeddedRecord.h"
 #include "sound/MLittleEndian.h"
 #include "platform/QspPlatform.h"
+#include "platform/QspRegularFiles.h"
 #include "sound/MWaveChunks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -38,6 +39,12 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const std::string& path, st
     };
     static Formats formats;
 
+    // JUCE's stream would block on a FIFO or read a device without end: only a
+    // regular file is handed to it.
+    std::FILE* regular = qsp::openRegularFile (path);
+    if (regular == nullptr)
+        return (error = "cannot read \"" + path + "\" (not a regular file that can be opened)"), nullptr;
+    std::fclose (regular);
     auto stream = std::make_unique<juce::FileInputStream> (fileOf (path));
     if (! stream->openedOk())
         return (error = "cannot read \"" + path + "\""), nullptr;
@@ -172,7 +179,7 @@ bool decodeAudio (const std::string& path, const std::optional<ChannelPair>& pai
 bool playerReadsFile (const std::string& path)
 {
     // 32-bit integer data plays only in float instruments, so it counts as unread.
-    std::FILE* file = qsp::openFileUtf8 (path, "rb");
+    std::FILE* file = qsp::openRegularFile (path);
     if (file == nullptr)
         return false;
     MWaveFacts facts;

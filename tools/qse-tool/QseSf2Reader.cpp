@@ -3,6 +3,7 @@
 #include "QseImport.h"
 
 #include "platform/QspPlatform.h"
+#include "platform/QspRegularFiles.h"
 #include "sound/MLittleEndian.h"
 
 #include <cstring>
@@ -90,7 +91,7 @@ bool zonesOf (const std::vector<Bag>& bags, const std::vector<Gen>& gens, std::s
 bool File::open (const std::string& filePath, std::string& error)
 {
     path = filePath;
-    const FilePtr file (qsp::openFileUtf8 (path, "rb"));
+    const FilePtr file (qsp::openRegularFile (path));
     if (file == nullptr)
         return (error = "cannot read \"" + path + "\""), false;
     const std::int64_t fileBytes = qsp::fileSize (file.get());
@@ -268,7 +269,7 @@ bool File::readFrames (std::uint32_t first, std::uint32_t end, std::optional<std
 {
     if (end <= first || end > points || (rightFirst && (*rightFirst > points || points - *rightFirst < end - first)))
         return (error = "sample frames outside the sample data"), false;
-    const FilePtr file (qsp::openFileUtf8 (path, "rb"));
+    const FilePtr file (qsp::openRegularFile (path));
     if (file == nullptr)
         return (error = "cannot read \"" + path + "\""), false;
 

@@ -10,6 +10,7 @@
 
 #include "engine/MInstrumentFileFormat.h"
 #include "platform/QspPlatform.h"
+#include "platform/QspRegularFiles.h"
 
 #include <cstring>
 #include <filesystem>
@@ -62,7 +63,7 @@ int create (const std::string& descriptionPath, const std::string& outputPath, c
 /** True when the file begins as an instrument file does. */
 bool looksLikeInstrument (const std::string& path)
 {
-    std::FILE* file = qsp::openFileUtf8 (path, "rb");
+    std::FILE* file = qsp::openRegularFile (path);
     if (file == nullptr)
         return false;
     char magic[sizeof (MInstrumentFileFormat::magic)] = {};

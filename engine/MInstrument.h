@@ -164,9 +164,10 @@ public:
     double blockStartMs = 0.0;
     int lastNote = 60;
     qsp::Mutex eventMutex;
-    /** Held by the owner thread while it changes the group list, and by other
-        non-audio threads while they look up a group by index to write into it.
-        The audio thread never takes it (it does not run while the list changes). */
+    /** Held by the owner thread while it changes the group list, the texts or the
+        background picture, and by other non-audio threads while they look up a
+        group by index to write into it or copy the texts or the picture. The audio
+        thread never takes it (it does not run while the list changes). */
     qsp::Mutex modelMutex;
 
     /** Held by the streaming thread for a whole service pass and by the owner

@@ -46,8 +46,16 @@ void CPlayerGUI::loadLayout()
     if (instrument == nullptr)
         return;
 
+    // Copies: a load on the loading thread may be replacing them.
+    std::vector<uint8_t> encoded;
+    std::string layoutText;
+    {
+        const qsp::ScopedLock lock (instrument->modelMutex);
+        encoded = instrument->backgroundImage;
+        layoutText = instrument->layoutXml;
+    }
+
     juce::int64 budget = pictureBudget;
-    const auto& encoded = instrument->backgroundImage;
     if (! encoded.empty())
     {
         backgroundPicture = CPictures::decode (encoded.data(), encoded.size(), budget);
@@ -60,7 +68,7 @@ void CPlayerGUI::loadLayout()
     }
 
     juce::XmlDocument document (CLayoutText::withStrayAmpersandsEscaped (
-        CLayoutText::withoutInnerProcessingInstructions (CInstrumentText::fromBytes (instrument->layoutXml))));
+        CLayoutText::withoutInnerProcessingInstructions (CInstrumentText::fromBytes (layoutText))));
     const auto root = document.getDocumentElement();
     if (root == nullptr)
     {

@@ -15,6 +15,7 @@
 
 #include "effects/MEffectRack.h"
 #include "engine/EngineEvent.h"
+#include "engine/MEventAdmission.h"
 #include "engine/MFilterSection.h"
 #include "engine/MGroup.h"
 #include "engine/MLFO.h"
@@ -42,7 +43,9 @@ public:
     MInstrument& operator= (const MInstrument&) = delete;
 
     static constexpr int engineVersion() { return 21001; }
-    /** Events and changes beyond this many per block are dropped. */
+    /** A block's queue holds this many events, and as many group changes. More
+        events make room as MEventAdmission says (a release is never lost);
+        more changes are dropped. */
     static constexpr int maxQueuedEvents = 4096;
 
     void setDelegate (QSEDelegate* newDelegate) { delegate = newDelegate; }
@@ -94,6 +97,8 @@ public:
     void addEvent (int status, int channel, int data1, int data2, int offset);
     void addMidi (const uint8_t* bytes, int offset);
     void resetControllers();
+    /** What full queues could not keep since the instrument was made. Any thread. */
+    MDroppedEvents droppedEvents() const { return droppedEventCounters.read(); }
     /** The panel's bend wheel: bendValue and bendTargetRatio are stored relaxed,
         as pitch-bend events store the target on the audio thread. */
     void setBendValue (float value);
@@ -241,6 +246,8 @@ private:
     void drainQueues();
     void applyChange (const EngineChange& change);
 
+    MQueueTally pendingTally;
+    MDroppedEventCounters droppedEventCounters;
     QSEDelegate* delegate = nullptr;
     std::atomic<MGroup*> current { nullptr };
     std::atomic<bool> parametersDirty { false };

@@ -51,7 +51,7 @@ CQSP::~CQSP()
     settingsFile.reset();
 }
 
-CQSP::ModelWalk::ModelWalk (CQSP& owner) : lock (owner.replacingModelMutex), allowed (! owner.replacingModel)
+CQSP::ModelWalk::ModelWalk (CQSP& owner) : lock (owner.replacingModelMutex), walkAllowed (! owner.replacingModel)
 {
     if (owner.raceHooks.afterModelCheck)
         owner.raceHooks.afterModelCheck();
@@ -62,7 +62,7 @@ void CQSP::prepareToPlay (double sampleRate, int)
     const juce::ScopedLock lock (getCallbackLock());
     const ModelWalk walk (*this);
     // A load replacing the groups takes the rate over when it is done.
-    if (! walk.allowed)
+    if (! walk.allowed())
     {
         deferredSampleRate = (float) sampleRate;
         return;
@@ -139,7 +139,7 @@ void CQSP::reset()
     // all start silent then anyway).
     const juce::ScopedLock lock (getCallbackLock());
     const ModelWalk walk (*this);
-    if (instrument.suspended || ! walk.allowed)
+    if (instrument.suspended || ! walk.allowed())
         return;
     for (auto& voice : instrument.voices)
         if (voice->isActive())

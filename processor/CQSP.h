@@ -144,19 +144,18 @@ private:
     std::mutex replacingModelMutex;
 
     /** Held by a host call for the whole of its walk of the model, so that a load
-        cannot begin replacing the model between the call's look and its walk.
-        allowed is false while a load is replacing the model already. The walk never
-        waits for the loading thread, so the load's wait for it is short. */
+        cannot begin replacing the model between the call's look and its walk. Not
+        allowed while a load is replacing the model already. The walk never waits
+        for the loading thread, so the load's wait for it is short. */
     class ModelWalk
     {
     public:
         explicit ModelWalk (CQSP& owner);
+        bool allowed() const { return walkAllowed; }
 
     private:
         std::unique_lock<std::mutex> lock;
-
-    public:
-        const bool allowed;
+        bool walkAllowed;
     };
     std::optional<float> deferredSampleRate;
     void beginReplacingModel();

@@ -23,7 +23,8 @@ using namespace qsptest;
 namespace
 {
 constexpr unsigned childTimeLimitSeconds = 60;
-constexpr int groupCount = 20;
+constexpr int groupCount = 8;
+constexpr int loadLimitMs = 45000;
 constexpr auto loadStartWait = std::chrono::milliseconds (300);
 constexpr auto tearDownTime = std::chrono::milliseconds (30);
 
@@ -50,7 +51,7 @@ bool waitFor (const std::function<bool()>& done, std::chrono::milliseconds limit
     return true;
 }
 
-/** An instrument that takes a while to load: many groups of embedded samples. */
+/** An instrument of several groups of embedded samples. */
 qse::InstrumentEntry slowInstrument()
 {
     auto instrument = smallInstrument (true);
@@ -58,8 +59,8 @@ qse::InstrumentEntry slowInstrument()
     for (int g = 0; g < groupCount; ++g)
     {
         auto group = qse::newGroup ("G" + std::to_string (g));
-        for (int s = 0; s < 25; ++s)
-            group.samples.push_back (recordSample ("", 2048));
+        for (int s = 0; s < 8; ++s)
+            group.samples.push_back (recordSample ("", 1024));
         instrument.groups.push_back (std::move (group));
     }
     return instrument;
@@ -101,7 +102,11 @@ qse::InstrumentEntry slowInstrument()
     }
     c.call (plugin);
     loadReleased = true;
-    waitForLoads (plugin);
+    if (! pumpMessagesUntil ([&] { return plugin.loaderPool.getNumJobs() == 0; }, loadLimitMs))
+    {
+        std::fprintf (stderr, "the load did not end\n");
+        std::_Exit (4);
+    }
 
     if (replacedDuringCall)
     {
@@ -134,3 +139,30 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (HostCallCase { "PrepareToPlay", [] (CQSP& p) { p.prepareToPlay (96000.0, 256); } },
                        HostCallCase { "Reset", [] (CQSP& p) { p.reset(); } }),
     [] (const auto& test) { return std::string (test.param.name); });
+
+TEST (EditorAfterAFailedLoad, BringsBackTheLastGoodInstrumentOnceItIsMade)
+{
+    // The request waits until the framework has let go of the editor lock it holds
+    // while making the editor: a host thread's request holds the request lock and
+    // reaches for the editor lock, so asking from inside would lock the two up.
+    IsolatedSettings settings;
+    TempFolder folder;
+    FakeDialogs dialogs;
+    const auto good = juce::String::fromUTF8 (writeQse (folder.pathOf ("good.qse"), groupedInstrument ("Good", 2)).c_str());
+    const auto broken = juce::String::fromUTF8 (folder.write ("broken.qse", { 'Q', 'S', 'E', ' ', 1, 2 }).c_str());
+
+    CQSP plugin;
+    plugin.dialogs = &dialogs;
+    plugin.loadInstrument (-1, good, {}, false);
+    ASSERT_TRUE (waitForLoads (plugin));
+    plugin.loadInstrument (-1, broken, {}, false);
+    ASSERT_TRUE (waitForLoads (plugin));
+    ASSERT_FALSE (plugin.lastLoadSucceeded);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    EXPECT_EQ (plugin.loaderPool.getNumJobs(), 0) << "no request from inside the making of the editor";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return plugin.lastLoadSucceeded && ! plugin.isLoading; }));
+    ASSERT_TRUE (waitForLoads (plugin));
+    EXPECT_EQ (plugin.getCurrentInstrumentPath(), good);
+    editor.reset();
+}

@@ -3,7 +3,8 @@
 // inside the host call, between its look at the load and its walk, then give the
 // load time to tear the old model down: the window of the race, as wide as it
 // gets. Each case runs in a child process with a time limit, so a crash or a hang
-// is a failed test.
+// is a failed test. And the editor made after a failed load asks for the last good
+// instrument without holding the framework's editor lock.
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>

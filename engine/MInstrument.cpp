@@ -337,8 +337,7 @@ void MInstrument::addEvent (int status, int channel, int data1, int data2, int o
     event.offset = offset < 0 ? 0 : offset;
 
     const qsp::ScopedLock lock (eventMutex);
-    if ((int) pendingEvents.size() < maxQueuedEvents)
-        pendingEvents.push_back (event);
+    MEventAdmission::admit (pendingEvents, (size_t) maxQueuedEvents, event, pendingTally, droppedEventCounters);
 }
 
 void MInstrument::addMidi (const uint8_t* bytes, int offset)

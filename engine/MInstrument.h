@@ -17,6 +17,7 @@
 
 #include "effects/MEffectRack.h"
 #include "engine/EngineEvent.h"
+#include "engine/MEventAdmission.h"
 #include "engine/MFilterSection.h"
 #include "engine/MGroup.h"
 #include "engine/MGroupListGuard.h"
@@ -46,7 +47,9 @@ public:
     MInstrument& operator= (const MInstrument&) = delete;
 
     static constexpr int engineVersion() { return 21001; }
-    /** Events and changes beyond this many per block are dropped. */
+    /** A block's queue holds this many events, and as many group changes. More
+        events make room as MEventAdmission says (a release is never lost);
+        more changes are dropped. */
     static constexpr int maxQueuedEvents = 4096;
 
     void setDelegate (QSEDelegate* newDelegate) { delegate = newDelegate; }
@@ -106,6 +109,8 @@ public:
     void addEvent (int status, int channel, int data1, int data2, int offset);
     void addMidi (const uint8_t* bytes, int offset);
     void resetControllers();
+    /** What full queues could not keep since the instrument was made. Any thread. */
+    MDroppedEvents droppedEvents() const { return droppedEventCounters.read(); }
     /** The panel's bend wheel: bendValue and bendTargetRatio are stored relaxed,
         as pitch-bend events store the target on the audio thread. */
     void setBendValue (float value);
@@ -191,10 +196,11 @@ public:
     double blockStartMs = 0.0;
     int lastNote = 60;
     qsp::Mutex eventMutex;
-    /** Held by the owner thread while it changes the group list, and by the editor
-        and the state code while they walk the groups. The audio thread never takes
-        it (it does not run while the list changes); writers by index from other
-        threads go through storeGroupField() instead. */
+    /** Held by the owner thread while it changes the group list, the texts or the
+        background picture, and by the editor and the state code while they walk the
+        groups or copy the texts or the picture. The audio thread never takes it (it
+        does not run while the list changes); writers by index from other threads go
+        through storeGroupField() instead. */
     qsp::Mutex modelMutex;
 
     /** Held by the streaming thread for a whole service pass and by the owner
@@ -279,6 +285,8 @@ private:
         of the group list while clear() and addGroup() change it. */
     MGroupListGuard groupListGuard;
 
+    MQueueTally pendingTally;
+    MDroppedEventCounters droppedEventCounters;
     QSEDelegate* delegate = nullptr;
     std::atomic<MGroup*> current { nullptr };
     std::atomic<bool> parametersDirty { false };

@@ -87,13 +87,17 @@ InstrumentReader::Outcome InstrumentReader::read()
         return Outcome::malformed;
 
     embedded = header.embedded;
-    instrument.name = std::move (header.name);
-    instrument.vendor = std::move (header.vendor);
     MParameterFields::clearNonFiniteFloats (header.params);
     MParameterFields::copyBlockRelaxed (instrument.params, header.params);
-    instrument.comment = std::move (texts.comment);
-    instrument.backgroundImage = std::move (texts.image);
-    instrument.layoutXml = std::move (texts.layout);
+    {
+        // An open editor may be copying the texts on the message thread.
+        const qsp::ScopedLock lock (instrument.modelMutex);
+        instrument.name = std::move (header.name);
+        instrument.vendor = std::move (header.vendor);
+        instrument.comment = std::move (texts.comment);
+        instrument.backgroundImage = std::move (texts.image);
+        instrument.layoutXml = std::move (texts.layout);
+    }
 
     MActiveSettings::takeStoredSettings (instrument.params);
     sixteenBit = instrument.params.sixteenBit != 0;

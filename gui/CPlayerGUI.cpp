@@ -48,8 +48,16 @@ void CPlayerGUI::loadLayout()
     if (instrument == nullptr)
         return;
 
+    // Copies: a load on the loading thread may be replacing them.
+    std::vector<uint8_t> encoded;
+    std::string layoutText;
+    {
+        const qsp::ScopedLock lock (instrument->modelMutex);
+        encoded = instrument->backgroundImage;
+        layoutText = instrument->layoutXml;
+    }
+
     juce::int64 budget = MLimits::maxLayoutPicturePixels;
-    const auto& encoded = instrument->backgroundImage;
     if (! encoded.empty())
     {
         backgroundPicture = CPictures::decode (encoded.data(), encoded.size(), budget);
@@ -62,7 +70,7 @@ void CPlayerGUI::loadLayout()
     }
 
     const auto text = CLayoutText::withStrayAmpersandsEscaped (
-        CLayoutText::withoutInnerProcessingInstructions (CInstrumentText::fromBytes (instrument->layoutXml)));
+        CLayoutText::withoutInnerProcessingInstructions (CInstrumentText::fromBytes (layoutText)));
     if (const auto tooDeep = CLayoutBounds::depthProblem (text); tooDeep.isNotEmpty())
         return refuseLayout ("Layout XML Format Error", tooDeep);
     juce::XmlDocument document (text);

@@ -83,8 +83,15 @@ CQSPGUI::CQSPGUI (CQSP* owner) : juce::AudioProcessorEditor (owner), processor (
     startTimer (processorPollTimerId, processorPollIntervalMs);
 
     // After a failed load, opening the editor brings back the last good instrument.
+    // Asked for once the editor is made: the framework holds the processor's editor
+    // lock while it makes it, and a load request reaches for that lock while it
+    // holds the request lock that a host thread's request may hold already.
     if (! processor->lastLoadSucceeded)
-        processor->loadInstrument (-1, processor->getCurrentInstrumentPath(), {}, false);
+        juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<CQSPGUI> (this)]
+        {
+            if (editor != nullptr)
+                editor->processor->loadInstrument (-1, editor->processor->getCurrentInstrumentPath(), {}, false);
+        });
 }
 
 CQSPGUI::~CQSPGUI()

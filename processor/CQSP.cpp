@@ -50,17 +50,21 @@ CQSP::~CQSP()
     settingsFile.reset();
 }
 
+CQSP::ModelWalk::ModelWalk (CQSP& owner) : lock (owner.replacingModelMutex), walkAllowed (! owner.replacingModel)
+{
+    if (owner.raceHooks.afterModelCheck)
+        owner.raceHooks.afterModelCheck();
+}
+
 void CQSP::prepareToPlay (double sampleRate, int)
 {
     const juce::ScopedLock lock (getCallbackLock());
+    const ModelWalk walk (*this);
+    // A load replacing the groups takes the rate over when it is done.
+    if (! walk.allowed())
     {
-        // A load replacing the groups takes the rate over when it is done.
-        const std::lock_guard<std::mutex> model (replacingModelMutex);
-        if (replacingModel)
-        {
-            deferredSampleRate = (float) sampleRate;
-            return;
-        }
+        deferredSampleRate = (float) sampleRate;
+        return;
     }
     instrument.setSampleRate ((float) sampleRate);
 }
@@ -117,8 +121,12 @@ void CQSP::resetMeters()
 
 void CQSP::reset()
 {
-    // A load is replacing the voices; they all start silent anyway.
-    if (instrument.suspended || replacingModel)
+    // Hosts reset from their own threads: the voices are the audio thread's, so
+    // never while a block renders, and never while a load replaces them (they
+    // all start silent then anyway).
+    const juce::ScopedLock lock (getCallbackLock());
+    const ModelWalk walk (*this);
+    if (instrument.suspended || ! walk.allowed())
         return;
     for (auto& voice : instrument.voices)
         if (voice->isActive())

@@ -11,6 +11,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -89,6 +90,18 @@ public:
     /** The settings key of the library folder list. */
     juce::String libraryKey() const { return vendorName + ":" + pluginName + ".instruments"; }
 
+    /** Tests only: run at the two places where a host call and a load meet, so that
+        a test can hold either side there and make a race show on any machine. */
+    struct RaceHooks
+    {
+        /** Host call thread: after a call has looked whether a load is replacing
+            the model, before it walks the model. */
+        std::function<void()> afterModelCheck;
+        /** Loading thread: just before a load begins to replace the model. */
+        std::function<void()> beforeReplacingModel;
+    };
+    RaceHooks raceHooks;
+
     /** The dialogs this instance shows; tests put their own in place. */
     std::unique_ptr<CUserDialogs> nativeDialogs = CUserDialogs::createNative();
     CUserDialogs* dialogs = nativeDialogs.get();
@@ -138,6 +151,21 @@ private:
     // would walk the model (rate changes, reset, host parameters) leave it alone.
     std::atomic<bool> replacingModel { false };
     std::mutex replacingModelMutex;
+
+    /** Held by a host call for the whole of its walk of the model, so that a load
+        cannot begin replacing the model between the call's look and its walk. Not
+        allowed while a load is replacing the model already. The walk never waits
+        for the loading thread, so the load's wait for it is short. */
+    class ModelWalk
+    {
+    public:
+        explicit ModelWalk (CQSP& owner);
+        bool allowed() const { return walkAllowed; }
+
+    private:
+        std::unique_lock<std::mutex> lock;
+        bool walkAllowed;
+    };
     std::optional<float> deferredSampleRate;
     void beginReplacingModel();
     void endReplacingModel();

@@ -140,6 +140,8 @@ void CQSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBl
         }
     }
 
+    if (raceHooks.beforeReplacingModel)
+        raceHooks.beforeReplacingModel();
     beginReplacingModel();
     const bool succeeded = instrument.load (path.toStdString());
     const auto failure = juce::String::fromUTF8 (instrument.lastLoadFailure().c_str());

@@ -17,8 +17,8 @@ int main (int argc, char** argv)
     }
 
     std::printf ("module   %s\n", path);
-    std::printf ("effect   %s by %s, version 0x%X, id 0x%X\n", host.stringOf (effGetEffectName).c_str(),
-                 host.stringOf (effGetVendorString).c_str(), (unsigned) host.dispatch (effGetVendorVersion),
+    std::printf ("effect   %s by %s, version 0x%X, id 0x%X\n", host.stringOf (vst2abi::plug::getEffectName).c_str(),
+                 host.stringOf (vst2abi::plug::getVendorString).c_str(), (unsigned) host.dispatch (vst2abi::plug::getVendorVersion),
                  (unsigned) host.get()->uniqueID);
     std::printf ("outputs  %d, parameters %d, programs %d\n", host.get()->numOutputs, host.get()->numParams,
                  host.get()->numPrograms);
@@ -27,7 +27,7 @@ int main (int argc, char** argv)
     float peak = 0.0f;
     for (int block = 0; block < 94; ++block) // about one second
     {
-        std::vector<VstMidiEvent> events;
+        std::vector<vst2abi::MidiEvent> events;
         if (block == 0)
             events.push_back (Vst2Host::midiEvent (0, 0x90, 60, 100));
         if (block == 47)

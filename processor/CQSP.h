@@ -4,6 +4,7 @@
 
 #include "engine/MInstrument.h"
 #include "processor/CMeterLevels.h"
+#include "processor/CParameterReflection.h"
 #include "processor/CUserDialogs.h"
 #include "gui/CSharedLookAndFeel.h"
 
@@ -56,8 +57,10 @@ public:
     void resetMeters();
     /** Triggers the editor's asynchronous refresh, when there is an editor. Any thread. */
     void refreshEditor();
-    /** True while a load replaces the instrument's model and parameter blocks. Any thread. */
-    bool isReplacingModel() const { return replacingModel.load(); }
+    /** True while a load replaces the instrument's model and parameter blocks, and on
+        a thread that shows engine values in the host parameters: either way a
+        parameter's change leaves the engine alone. Any thread. */
+    bool isReplacingModel() const { return replacingModel.load() || CParameterReflection::isReflecting(); }
 
     // Library and loading (CQSPLibrary.cpp, CQSPLoading.cpp) ------------------------
     void scanInstrumentFolders (const juce::String& folders);
@@ -74,6 +77,8 @@ public:
     void showInstrumentInfo();
     juce::String instrumentInfoText() const;
     juce::String getCurrentInstrumentPath() const;
+    /** The ticket of the job requested last. Any thread. */
+    int latestJobTicket() const { return lastTicket.load(); }
 
     // State (CQSPState.cpp) ----------------------------------------------------------
     /** Loading thread: puts the engine part of a state blob back into the instrument. */
@@ -97,6 +102,8 @@ public:
     std::atomic<bool> isLoading { false };
     std::atomic<bool> lastLoadSucceeded { true };
     std::unique_ptr<juce::PropertiesFile> settingsFile;
+    /** Shows the host the engine's values after restores and loads. */
+    CParameterReflection reflection { *this };
     /** Shared by every instance and the framework's default while any instance lives. */
     juce::SharedResourcePointer<CSharedLookAndFeel> lookAndFeel;
     juce::String instrumentFolders;
@@ -124,6 +131,7 @@ private:
     void holdState (const juce::String& path, juce::MemoryBlock blob, int ticket);
     void releaseHeldState (int ticket);
     void applyGroupState (const juce::MemoryBlock& state, int32_t groupCount);
+    void showSavedParameters (const juce::MemoryBlock& state);
 
     // True while a load job replaces the instrument's model; the host's calls that
     // would walk the model (rate changes, reset, host parameters) leave it alone.

@@ -256,5 +256,5 @@ TEST_F (Vst2Library, ChunksRestoreTheInstrumentWithItsSettingsIntoAFreshInstance
         EXPECT_NEAR (level (*fresh), saved, saved * 0.02);
     EXPECT_EQ (fresh->getChunk(), chunk);
     EXPECT_EQ (fresh->dispatch (plug::getProgram), 1);
-    EXPECT_EQ (fresh->get()->getParameter (fresh->get(), 0), 60.0f / 66.0f) << "parameters report what the host set";
+    EXPECT_NEAR (fresh->get()->getParameter (fresh->get(), 0), 54.0f / 66.0f, 1.0e-6f) << "parameters show the restored -6 dB";
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Standalone player on a JACK system: starts a JACK server of its own with the
 # dummy backend, runs the player under Xvfb with JACK as its audio device, checks
-# that its outputs join the server and are connected to the playback ports, clicks
-# a key of the on-screen keyboard and records the player's main outputs: silent
-# before the click, sounding after it. Exits 77 (skipped) when a tool is missing.
+# that its outputs join the server and are connected to the playback ports, and
+# records the player's main outputs: silent with no key down, sounding while a
+# key of the on-screen keyboard is held down with the mouse. Exits 77 (skipped) when a tool is missing.
 #   standalone-jack.sh <standalone binary>
 set -euo pipefail
 
@@ -82,19 +82,24 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 key_x=$((X + WIDTH / 2 + 6))
 key_y=$((Y + HEIGHT - 12))
 
-jack_rec -f "$work/take.wav" -d 3 -b 16 "${outputs[@]}" >"$work/jack_rec.log" 2>&1 &
+peak() { sox "$1" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }'; }
+
+# Silent while no key is down.
+jack_rec -f "$work/silence.wav" -d 1 -b 16 "${outputs[@]}" >"$work/jack_rec.log" 2>&1 || fail "jack_rec failed"
+# Then a take during which a key is held for a second: the click comes once the
+# recorder has begun writing, however long it took to start.
+jack_rec -f "$work/take.wav" -d 3 -b 16 "${outputs[@]}" >>"$work/jack_rec.log" 2>&1 &
 recorder=$!
 pids+=($recorder)
-sleep 1
+for _ in $(seq 100); do [ "$(stat -c %s "$work/take.wav" 2>/dev/null || echo 0)" -gt 4096 ] && break; sleep 0.05; done
 xdotool mousemove "$key_x" "$key_y" mousedown 1
 sleep 1
 xdotool mouseup 1
 wait "$recorder" || fail "jack_rec failed"
 
-peak() { sox "$work/take.wav" -n trim "$1" "$2" stat 2>&1 | awk '/Maximum amplitude/ { print $3 }'; }
-before="$(peak 0 0.8)"
-after="$(peak 1.2 0.6)"
-echo "standalone-jack: peak before the click $before, while the key is held $after"
+before="$(peak "$work/silence.wav")"
+after="$(peak "$work/take.wav")"
+echo "standalone-jack: peak with no key down $before, with the key held $after"
 awk -v b="$before" -v a="$after" 'BEGIN { exit ! (b < 0.001 && a > 0.01) }' \
-    || fail "no sound from the clicked key (peak before $before, after $after)"
+    || fail "no sound from the clicked key (peak with no key down $before, with the key held $after)"
 echo "standalone-jack: the player sounds through JACK"

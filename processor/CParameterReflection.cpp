@@ -9,8 +9,6 @@
 
 namespace
 {
-thread_local bool reflecting = false;
-
 // Host parameters exist for this many groups.
 constexpr int groupParameterCount = 10;
 
@@ -86,8 +84,12 @@ Field fieldAt (const void* block, int offset)
 
 struct ScopedReflecting
 {
-    ScopedReflecting() { reflecting = true; }
-    ~ScopedReflecting() { reflecting = false; }
+    explicit ScopedReflecting (std::atomic<std::thread::id>& threadToSet) : thread (threadToSet)
+    {
+        thread = std::this_thread::get_id();
+    }
+    ~ScopedReflecting() { thread = std::thread::id(); }
+    std::atomic<std::thread::id>& thread;
 };
 } // namespace
 
@@ -98,11 +100,6 @@ CParameterReflection::CParameterReflection (CQSP& ownerToUse) : owner (ownerToUs
 CParameterReflection::~CParameterReflection()
 {
     cancelPendingUpdate();
-}
-
-bool CParameterReflection::isReflecting()
-{
-    return reflecting;
 }
 
 void CParameterReflection::parametersAdded()
@@ -187,7 +184,7 @@ bool CParameterReflection::showValue (juce::AudioProcessorParameter& parameter, 
     if (parameter.getValue() == normalised)
         return false;
 
-    const ScopedReflecting scope;
+    const ScopedReflecting scope (reflectingThread);
     parameter.setValue (normalised);
     if (owner.wrapperType == juce::AudioProcessor::wrapperType_LV2)
         parameter.sendValueChangedMessageToListeners (normalised);

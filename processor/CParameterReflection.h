@@ -9,7 +9,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 class CQSP;
 
@@ -19,9 +21,9 @@ public:
     explicit CParameterReflection (CQSP& owner);
     ~CParameterReflection() override;
 
-    /** True on a thread that is setting parameters to show engine values: their
-        change handlers then leave the engine alone. */
-    static bool isReflecting();
+    /** True on the thread that is setting parameters to show engine values: their
+        change handlers then leave the engine alone. Any thread, lock-free. */
+    bool isReflectingOnThisThread() const { return reflectingThread.load() == std::this_thread::get_id(); }
 
     /** Message thread, once every host parameter exists; until then nothing is shown. */
     void parametersAdded();
@@ -45,4 +47,9 @@ private:
     // Orders the shows of a restore and of the jobs, so the latest request's values win.
     std::mutex showMutex;
     juce::Array<juce::AudioProcessorParameter*> parameters;
+    // Set while a show sets parameters (one at a time, under showMutex). Not a
+    // thread_local: in a plug-in loaded with dlopen its first use on the audio
+    // thread could allocate.
+    std::atomic<std::thread::id> reflectingThread {};
+    static_assert (std::atomic<std::thread::id>::is_always_lock_free);
 };

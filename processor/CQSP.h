@@ -60,7 +60,7 @@ public:
     /** True while a load replaces the instrument's model and parameter blocks, and on
         a thread that shows engine values in the host parameters: either way a
         parameter's change leaves the engine alone. Any thread. */
-    bool isReplacingModel() const { return replacingModel.load() || CParameterReflection::isReflecting(); }
+    bool isReplacingModel() const { return replacingModel.load() || reflection.isReflectingOnThisThread(); }
 
     // Library and loading (CQSPLibrary.cpp, CQSPLoading.cpp) ------------------------
     void scanInstrumentFolders (const juce::String& folders);

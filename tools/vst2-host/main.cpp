@@ -23,6 +23,18 @@ int main (int argc, char** argv)
     std::printf ("outputs  %d, parameters %d, programs %d\n", host.get()->numOutputs, host.get()->numParams,
                  host.get()->numPrograms);
 
+    std::printf ("midi in  %d channels, tail %d samples, bypass taken %d\n",
+                 (int) host.dispatch (vst2abi::plug::getNumMidiInputChannels),
+                 (int) host.dispatch (vst2abi::plug::getTailSize), (int) host.dispatch (vst2abi::plug::setBypass, 0, 0));
+    for (int pin = 0; pin < host.get()->numOutputs; pin += 2)
+    {
+        vst2abi::PinProperties left {}, right {};
+        host.dispatch (vst2abi::plug::getOutputProperties, pin, 0, &left);
+        host.dispatch (vst2abi::plug::getOutputProperties, pin + 1, 0, &right);
+        std::printf ("pins     %2d \"%s\" flags %d, %2d \"%s\" flags %d\n", pin, left.label, left.flags, pin + 1,
+                     right.label, right.flags);
+    }
+
     host.start (48000.0f, 512);
     float peak = 0.0f;
     for (int block = 0; block < 94; ++block) // about one second

@@ -1,5 +1,6 @@
-// The VST3 build's output buses through JUCE's hosting: the default sixteen stereo
-// buses, and the main pair alone, as a host offering a stereo track asks for.
+// The output buses through JUCE's hosting: the VST3 build's default sixteen stereo
+// buses and the main pair alone, as a host offering a stereo track asks for; the
+// VST 2.4 build's fixed 32 pins, which a host pairs by their flags.
 #include "HostedLibrary.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -87,4 +88,19 @@ TEST_F (Vst3Buses, PlaysTheWholeInstrumentOnTheMainPairAlone)
     ASSERT_EQ (stereo.size(), 2u);
     EXPECT_NEAR (stereo[0], full[0], full[0] * 0.01) << "both groups on the main pair, as with every bus";
     EXPECT_NEAR (stereo[1], full[1], full[1] * 0.01);
+}
+
+TEST (Vst2Buses, JucesHostingPairsTheThirtyTwoPinsIntoSixteenStereoBuses)
+{
+    juce::VSTPluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, QSP_VST2_PLUGIN_PATH);
+    ASSERT_FALSE (found.isEmpty());
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found[0], 44100.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    ASSERT_EQ (instance->getBusCount (false), 16) << "from the pins' stereo flags";
+    for (int bus = 0; bus < 16; ++bus)
+        EXPECT_EQ (instance->getChannelCountOfBus (false, bus), 2) << "bus " << bus;
 }

@@ -38,6 +38,7 @@ CQSP::CQSP() : juce::AudioProcessor (outputBusLayout())
 
     scanInstrumentFolders (instrumentFolders);
     CQSPParameters::addTo (*this);
+    reflection.parametersAdded();
 }
 
 CQSP::~CQSP()

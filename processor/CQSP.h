@@ -5,6 +5,7 @@
 #include "engine/MInstrument.h"
 #include "processor/CEditorLink.h"
 #include "processor/CMeterLevels.h"
+#include "processor/CParameterReflection.h"
 #include "processor/CUserDialogs.h"
 #include "gui/CSharedLookAndFeel.h"
 
@@ -60,8 +61,10 @@ public:
         on the message thread, at the editor's next poll from any other. Any thread,
         never locks off the message thread. */
     void refreshEditor();
-    /** True while a load replaces the instrument's model and parameter blocks. Any thread. */
-    bool isReplacingModel() const { return replacingModel.load(); }
+    /** True while a load replaces the instrument's model and parameter blocks, and on
+        a thread that shows engine values in the host parameters: either way a
+        parameter's change leaves the engine alone. Any thread. */
+    bool isReplacingModel() const { return replacingModel.load() || reflection.isReflectingOnThisThread(); }
 
     // Library and loading (CQSPLibrary.cpp, CQSPLoading.cpp) ------------------------
     void scanInstrumentFolders (const juce::String& folders);
@@ -82,6 +85,8 @@ public:
     static constexpr size_t maxListedMissingSamples = 10;
     static juce::String missingSamplesText (const std::vector<MMissingSample>& missing);
     juce::String getCurrentInstrumentPath() const;
+    /** The ticket of the job requested last. Any thread. */
+    int latestJobTicket() const { return lastTicket.load(); }
 
     // State (CQSPState.cpp) ----------------------------------------------------------
     /** Loading thread: puts the engine part of a state blob back into the instrument. */
@@ -119,6 +124,8 @@ public:
     /** Why the last load failed, as the instrument reader said it; empty after a success. */
     juce::String lastLoadFailure() const;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
+    /** Shows the host the engine's values after restores and loads. */
+    CParameterReflection reflection { *this };
     /** Shared by every instance and the framework's default while any instance lives. */
     juce::SharedResourcePointer<CSharedLookAndFeel> lookAndFeel;
     juce::String instrumentFolders;
@@ -146,6 +153,7 @@ private:
     void holdState (const juce::String& path, juce::MemoryBlock blob, int ticket);
     void releaseHeldState (int ticket);
     void applyGroupState (const juce::MemoryBlock& state, int32_t groupCount);
+    void showSavedParameters (const juce::MemoryBlock& state);
 
     // True while a load job replaces the instrument's model; the host's calls that
     // would walk the model (rate changes, reset, host parameters) leave it alone.

@@ -166,6 +166,7 @@ void CQSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBl
 
     suspendProcessing (false);
     juce::MessageManager::callAsync ([] { juce::MouseCursor::hideWaitCursor(); });
+    reflection.showEngine (ticket);
 
     if (ticket == latestLoadTicket.load())
         isLoading = false;
@@ -199,6 +200,7 @@ void CQSP::endReplacingModel()
 void CQSP::runStateJob (const juce::MemoryBlock& enginePart, int ticket)
 {
     applyParameterState (enginePart);
+    reflection.showEngine (ticket);
 
     const juce::ScopedLock lock (stateLock);
     if (heldStateTicket == ticket && heldStatePath == currentInstrumentPath)

@@ -302,7 +302,14 @@ namespace
 struct HostNotifications : public juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override { changes.push_back (details); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        // The host parameters showing the loaded values ask for a display update of their own.
+        const bool displayUpdate = details.parameterInfoChanged && ! details.programChanged && ! details.latencyChanged
+                                   && ! details.nonParameterStateChanged;
+        if (! displayUpdate)
+            changes.push_back (details);
+    }
     std::vector<juce::AudioProcessorListener::ChangeDetails> changes;
 };
 } // namespace

@@ -47,9 +47,9 @@ public:
         midi[0] = Vst2Host::midiEvent (3, index % 8 < 4 ? 0x90 : 0x80, (uint8_t) (48 + index % 24), 100);
         midi[1] = Vst2Host::midiEvent (frames / 2, 0xB0, 1, (uint8_t) (index % 128));
         events.numEvents = 2;
-        events.events[0] = reinterpret_cast<VstEvent*> (&midi[0]);
-        events.events[1] = reinterpret_cast<VstEvent*> (&midi[1]);
-        effect->dispatcher (effect, effProcessEvents, 0, 0, &events, 0.0f);
+        events.events[0] = reinterpret_cast<vst2abi::Event*> (&midi[0]);
+        events.events[1] = reinterpret_cast<vst2abi::Event*> (&midi[1]);
+        effect->dispatcher (effect, vst2abi::plug::processEvents, 0, 0, &events, 0.0f);
         effect->processReplacing (effect, inputPointers.data(), outputPointers.data(), frames);
     }
 
@@ -70,13 +70,8 @@ private:
     std::vector<std::vector<float>> outputs;
     std::vector<float> silence;
     std::vector<float*> outputPointers, inputPointers;
-    VstMidiEvent midi[2] {};
-    struct
-    {
-        VstInt32 numEvents;
-        VstIntPtr reserved;
-        VstEvent* events[2];
-    } events {};
+    vst2abi::MidiEvent midi[2] {};
+    vst2abi::Events events {};
 };
 
 
@@ -92,9 +87,9 @@ void checkVst2AudioThread (unsigned long parentWindow)
     host.start (48000.0f, frames);
     if (parentWindow != 0)
     {
-        ASSERT_NE (host.dispatch (effEditOpen, 0, 0, reinterpret_cast<void*> (parentWindow)), 0) << "the editor opens";
-        ERect* rectangle = nullptr;
-        host.dispatch (effEditGetRect, 0, 0, &rectangle);
+        ASSERT_NE (host.dispatch (vst2abi::plug::editOpen, 0, 0, reinterpret_cast<void*> (parentWindow)), 0) << "the editor opens";
+        vst2abi::Rect* rectangle = nullptr;
+        host.dispatch (vst2abi::plug::editGetRect, 0, 0, &rectangle);
         ASSERT_TRUE (rectangle != nullptr && rectangle->right > rectangle->left) << "the editor has a size";
     }
 
@@ -129,12 +124,12 @@ void checkVst2AudioThread (unsigned long parentWindow)
     // Hosts keep the editor idling on their own thread while audio runs.
     while (parentWindow != 0 && ! finished)
     {
-        host.dispatch (effEditIdle);
+        host.dispatch (vst2abi::plug::editIdle);
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
     audio.join();
     if (parentWindow != 0)
-        host.dispatch (effEditClose);
+        host.dispatch (vst2abi::plug::editClose);
     ASSERT_GT (loudest, 0.0f) << "the demo instrument played";
 
     const qsprt::StackReport report (stacks, std::filesystem::path (QSP_VST2_PLUGIN_PATH).filename().string());

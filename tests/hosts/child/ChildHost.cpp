@@ -62,7 +62,7 @@ bool waitFor (Vst2Host& host, std::chrono::seconds timeout, bool idleEditor, con
     while (Clock::now() < deadline)
     {
         if (idleEditor)
-            host.dispatch (effEditIdle);
+            host.dispatch (vst2abi::plug::editIdle);
         if (step())
             return true;
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
@@ -76,7 +76,7 @@ float notePeak (Vst2Host& host)
     float peak = 0.0f;
     for (int block = 0; block < 44; ++block)
     {
-        std::vector<VstMidiEvent> events;
+        std::vector<vst2abi::MidiEvent> events;
         if (block == 0)
             events.push_back (Vst2Host::midiEvent (0, 0x90, 60, 100));
         host.process (events, 512);
@@ -212,7 +212,7 @@ int offlineProgram (const std::string& module)
         return fail ("the first instrument never finished loading");
     host.process ({}, 512);
 
-    host.dispatch (effSetProgram, 0, 1);
+    host.dispatch (vst2abi::plug::setProgram, 0, 1);
     const bool loaded = waitFor (host, loadTimeout, false, [&]
     {
         if (screen.isOpen() && screen.showsWindow ("Locate Sample Folder"))
@@ -263,12 +263,12 @@ int editorClose (const std::string& module)
             if (! waitFor (host, loadTimeout, false, [&] { return endsWith (loadedPath (host), "first.qse"); }))
                 return fail ("the instrument never finished loading");
 
-            host.dispatch (effEditOpen, 0, 0, window.handle());
+            host.dispatch (vst2abi::plug::editOpen, 0, 0, window.handle());
             if (! waitFor (host, windowTimeout, true, [&] { return screen.showsWindow ("Layout XML Format Error"); }))
                 return fail ("the layout error box never opened");
 
             // The user closes the editor: the host closes it and destroys its window at once.
-            host.dispatch (effEditClose);
+            host.dispatch (vst2abi::plug::editClose);
             window.destroy();
             // The plug-in lives on: its timers and messages run while the host plays.
             waitFor (host, std::chrono::seconds (1), false, [&]

@@ -1,7 +1,11 @@
 // Reads a stream front to back while knowing how many bytes remain in it, so that
 // no count, size or string taken from outside input can reach past its end or
-// make the reader allocate more than the stream holds.
+// make the reader allocate more than the stream holds. Reads that name the part
+// they read record, when they fail, why: the part, where it begins, and what was
+// expected there; the first such problem is kept.
 #pragma once
+
+#include "engine/MReadProblem.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -33,8 +37,34 @@ public:
         return read (&block, (std::int64_t) sizeof (Block));
     }
 
+    // The same reads for a named part: on failure the problem says what was expected.
+    bool read (void* destination, std::int64_t bytes, const char* part);
+    bool readU8 (std::uint8_t& value, const char* part);
+    bool readI32 (std::int32_t& value, const char* part);
+    bool readString (std::string& text, std::size_t maxBytes, const char* part);
+    bool skip (std::int64_t bytes, const char* part);
+    bool seek (std::int64_t newPosition, const char* part);
+
+    template <typename Block>
+    bool readBlock (Block& block, const char* part)
+    {
+        return read (&block, (std::int64_t) sizeof (Block), part);
+    }
+
+    /** Records why reading stopped (unless a problem is already recorded) and returns
+        false. The part is prefixed with the context. */
+    bool fail (const char* part, std::int64_t at, const std::string& expected);
+    const MReadProblem& problem() const { return firstProblem; }
+
+    /** Names the enclosing structure of the parts read next, e.g. "group 2, sample 5". */
+    void setContext (std::string newContext) { context = std::move (newContext); }
+
 private:
+    std::string bytesLeftText() const;
+
     std::FILE* stream;
     std::int64_t offset = 0;
     std::int64_t size = 0;
+    std::string context;
+    MReadProblem firstProblem;
 };

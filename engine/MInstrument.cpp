@@ -104,6 +104,7 @@ void MInstrument::resetParameters()
 void MInstrument::clear()
 {
     const qsp::ScopedLock lock (modelMutex);
+    const MGroupListGuard::Change change (groupListGuard);
     // Voices may be reading any of the samples about to go.
     for (auto& voice : voices)
         voice->stopNow();
@@ -117,6 +118,7 @@ void MInstrument::clear()
     activeGroups.clear();
     groups.clear();
     instrumentFile.reset();
+    missingSamples.clear();
     backgroundImage.clear();
     comment.clear();
 }
@@ -133,6 +135,7 @@ void MInstrument::createDefault()
 MGroup* MInstrument::addGroup (const std::string& groupName)
 {
     const qsp::ScopedLock lock (modelMutex);
+    const MGroupListGuard::Change change (groupListGuard);
     groups.push_back (std::make_unique<MGroup> (*this, groupName));
     // Room for every group, so activation on the audio thread never allocates.
     activeGroups.reserve (groups.size());
@@ -218,12 +221,29 @@ void MInstrument::updateParameters()
 
 void MInstrument::requestGroupUpdate (int groupIndex)
 {
-    const qsp::ScopedLock lock (modelMutex);
+    if (! groupListGuard.tryEnter())
+        return;
     if (auto* group = groupAt (groupIndex))
     {
         group->samplesDirty.store (true, std::memory_order_release);
         groupsDirty.store (true, std::memory_order_release);
     }
+    groupListGuard.leave();
+}
+
+bool MInstrument::storeGroupField (int groupIndex, float MGroupParams::*field, float value)
+{
+    if (! groupListGuard.tryEnter())
+        return false;
+    auto* group = groupAt (groupIndex);
+    if (group != nullptr)
+    {
+        relaxedStore (group->params.*field, value);
+        group->samplesDirty.store (true, std::memory_order_release);
+        groupsDirty.store (true, std::memory_order_release);
+    }
+    groupListGuard.leave();
+    return group != nullptr;
 }
 
 void MInstrument::postChange (EngineChange change)
@@ -317,8 +337,7 @@ void MInstrument::addEvent (int status, int channel, int data1, int data2, int o
     event.offset = offset < 0 ? 0 : offset;
 
     const qsp::ScopedLock lock (eventMutex);
-    if ((int) pendingEvents.size() < maxQueuedEvents)
-        pendingEvents.push_back (event);
+    MEventAdmission::admit (pendingEvents, (size_t) maxQueuedEvents, event, pendingTally, droppedEventCounters);
 }
 
 void MInstrument::addMidi (const uint8_t* bytes, int offset)

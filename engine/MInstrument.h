@@ -6,8 +6,10 @@
 //    the audio thread renders (the processor suspends processing around loads);
 //  - audio thread: render() and everything it calls;
 //  - any thread: addEvent(), addMidi(), postChange(), updateParameters(),
-//    requestGroupUpdate(), resetControllers() and relaxed stores into the
-//    parameter blocks. Derived state (gains, LFO, filter coefficients, rack
+//    requestGroupUpdate(), storeGroupField(), resetControllers() and relaxed
+//    stores into the parameter blocks. Of these only addEvent(), addMidi(),
+//    postChange() and resetControllers() take a lock (eventMutex, for an append);
+//    the rest never lock and never wait (the delegate's callbacks are its own). Derived state (gains, LFO, filter coefficients, rack
 //    settings, sample coefficients) is recomputed only by the audio thread, at the
 //    start of a block or right after an event that changed it, so it never tears;
 //  - streaming thread: serviceStreams().
@@ -15,9 +17,12 @@
 
 #include "effects/MEffectRack.h"
 #include "engine/EngineEvent.h"
+#include "engine/MEventAdmission.h"
 #include "engine/MFilterSection.h"
 #include "engine/MGroup.h"
+#include "engine/MGroupListGuard.h"
 #include "engine/MLFO.h"
+#include "engine/MMissingSamples.h"
 #include "engine/MParameterBlocks.h"
 #include "engine/MRandom.h"
 #include "engine/MVoice.h"
@@ -42,7 +47,9 @@ public:
     MInstrument& operator= (const MInstrument&) = delete;
 
     static constexpr int engineVersion() { return 21001; }
-    /** Events and changes beyond this many per block are dropped. */
+    /** A block's queue holds this many events, and as many group changes. More
+        events make room as MEventAdmission says (a release is never lost);
+        more changes are dropped. */
     static constexpr int maxQueuedEvents = 4096;
 
     void setDelegate (QSEDelegate* newDelegate) { delegate = newDelegate; }
@@ -56,8 +63,12 @@ public:
     void allocateVoices();
 
     /** Reads an instrument file (UTF-8 path) into the model; loading thread, with
-        audio processing suspended. */
+        audio processing suspended. False, with the model cleared, also when a
+        sample's audio cannot be had in memory. */
     bool load (const std::string& path);
+    /** Why the last load returned false (which part of the file, at which byte, what
+        was expected there); empty after a load that succeeded. Owner thread. */
+    const std::string& lastLoadFailure() const { return loadFailure; }
     /** Reads the start of an instrument file: sets text to its name (which 0) or
         vendor (which non-zero) and returns its panel colour; 0 on failure. */
     int32_t peekHeader (const std::string& path, std::string& text, int which) const;
@@ -80,8 +91,12 @@ public:
     // Parameters (any thread) ------------------------------------------------
     /** Asks for everything derived from params to be recomputed, and tells the delegate. */
     void updateParameters();
-    /** Asks for the group's sample coefficients to be recomputed. */
+    /** Asks for the group's sample coefficients to be recomputed. Never locks. */
     void requestGroupUpdate (int groupIndex);
+    /** Stores one field of the group's block and asks for its samples to be
+        recomputed; false when there is no such group, or while the group list is
+        being replaced (the change is dropped with the old groups). Never locks. */
+    bool storeGroupField (int groupIndex, float MGroupParams::*field, float value);
     /** Hands a group change to the audio thread. */
     void postChange (EngineChange change);
 
@@ -94,6 +109,8 @@ public:
     void addEvent (int status, int channel, int data1, int data2, int offset);
     void addMidi (const uint8_t* bytes, int offset);
     void resetControllers();
+    /** What full queues could not keep since the instrument was made. Any thread. */
+    MDroppedEvents droppedEvents() const { return droppedEventCounters.read(); }
     /** The panel's bend wheel: bendValue and bendTargetRatio are stored relaxed,
         as pitch-bend events store the target on the audio thread. */
     void setBendValue (float value);
@@ -118,13 +135,24 @@ public:
         256-bit vectors; off, it keeps to four (as on processors without them). */
     std::atomic<bool> wideVectors { true };
 
-    /** The engine's millisecond clock: the system's while playing live; while
-        rendering offline it follows the rendered samples, so renders repeat. */
+    /** The engine's millisecond clock, to the sample: the system's while playing
+        live; while rendering offline it follows the rendered samples, so renders
+        repeat. Audio thread (or while rendering is stopped). */
     double nowMs() const
     {
         if (offline.load (std::memory_order_relaxed))
             return offlineClockMs + (double) (offlineFrames.load (std::memory_order_relaxed) + (uint64_t) renderPosition)
                                         * 1000.0 / (double) sampleRate;
+        return qsp::millisecondClock();
+    }
+
+    /** The same clock for the other threads (streaming, loading): offline it is
+        the time at the end of the last rendered block, which the audio thread
+        publishes. Any thread. */
+    double clockMs() const
+    {
+        if (offline.load (std::memory_order_relaxed))
+            return publishedOfflineMs.load (std::memory_order_relaxed);
         return qsp::millisecondClock();
     }
 
@@ -143,6 +171,10 @@ public:
     /** The instrument file that embedded samples read from: held while any sample
         made from it exists, closed by clear() once the samples are gone. */
     std::shared_ptr<std::FILE> instrumentFile;
+    std::string loadFailure;
+    /** The samples the loaded file names that could not be opened (any thread but
+        the audio thread may read it; emptied with the model by clear()). */
+    MMissingSamples missingSamples;
     std::vector<std::unique_ptr<MGroup>> groups;
     std::vector<std::unique_ptr<MVoice>> voices;
 
@@ -164,9 +196,11 @@ public:
     double blockStartMs = 0.0;
     int lastNote = 60;
     qsp::Mutex eventMutex;
-    /** Held by the owner thread while it changes the group list, and by other
-        non-audio threads while they look up a group by index to write into it.
-        The audio thread never takes it (it does not run while the list changes). */
+    /** Held by the owner thread while it changes the group list, the texts or the
+        background picture, and by the editor and the state code while they walk the
+        groups or copy the texts or the picture. The audio thread never takes it (it
+        does not run while the list changes); writers by index from other threads go
+        through storeGroupField() instead. */
     qsp::Mutex modelMutex;
 
     /** Held by the streaming thread for a whole service pass and by the owner
@@ -183,6 +217,8 @@ public:
     std::atomic<bool> offline { false };
     double offlineClockMs = 0.0;
     std::atomic<uint64_t> offlineFrames { 0 };
+    /** nowMs() at the end of the last offline block, for clockMs(). */
+    std::atomic<double> publishedOfflineMs { 0.0 };
 
     MLFO lfo;
     MFilterSection filterLeft, filterRight;
@@ -245,6 +281,12 @@ private:
     void drainQueues();
     void applyChange (const EngineChange& change);
 
+    /** Keeps lock-free lookups by index (storeGroupField, requestGroupUpdate) out
+        of the group list while clear() and addGroup() change it. */
+    MGroupListGuard groupListGuard;
+
+    MQueueTally pendingTally;
+    MDroppedEventCounters droppedEventCounters;
     QSEDelegate* delegate = nullptr;
     std::atomic<MGroup*> current { nullptr };
     std::atomic<bool> parametersDirty { false };

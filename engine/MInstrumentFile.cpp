@@ -12,6 +12,10 @@
 #include "engine/MSamplePath.h"
 #include "platform/QspRegularFiles.h"
 
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace format = MInstrumentFileFormat;
@@ -49,6 +53,10 @@ public:
     }
 
     Outcome read();
+    /** Why the file is malformed, once read() said so. */
+    const MReadProblem& problem() const { return reader.problem(); }
+    /** Records that the sample being read has more audio than memory can hold. */
+    void failForMemory() { reader.fail ("audio", reader.position(), "a sound that fits in the memory left"); }
     /** Samples that read their sound from the instrument file. */
     int samplesFromFile = 0;
 
@@ -58,6 +66,8 @@ private:
     bool readSampleParams (MSample& sample);
     bool readMissingSample (MGroup& group, const std::string& resolvedPath);
     bool stepOverRecord (const std::string& sampleName, KnownRecord& record, std::int64_t& resume);
+    /** A count just read is malformed when the bytes left could not hold that many entries. */
+    bool countFits (std::int32_t count, std::int64_t leastBytesEach, const char* part);
 
     MInstrument& instrument;
     std::shared_ptr<std::FILE> file;
@@ -73,17 +83,21 @@ InstrumentReader::Outcome InstrumentReader::read()
 {
     MInstrumentFileHeader header;
     MInstrumentFileTexts texts;
-    if (! header.read (reader) || header.version < format::minimumVersion || ! texts.read (reader, false))
+    if (! header.read (reader, MInstrumentFileHeader::VersionCheck::readable) || ! texts.read (reader, false))
         return Outcome::malformed;
 
     embedded = header.embedded;
-    instrument.name = std::move (header.name);
-    instrument.vendor = std::move (header.vendor);
     MParameterFields::clearNonFiniteFloats (header.params);
     MParameterFields::copyBlockRelaxed (instrument.params, header.params);
-    instrument.comment = std::move (texts.comment);
-    instrument.backgroundImage = std::move (texts.image);
-    instrument.layoutXml = std::move (texts.layout);
+    {
+        // An open editor may be copying the texts on the message thread.
+        const qsp::ScopedLock lock (instrument.modelMutex);
+        instrument.name = std::move (header.name);
+        instrument.vendor = std::move (header.vendor);
+        instrument.comment = std::move (texts.comment);
+        instrument.backgroundImage = std::move (texts.image);
+        instrument.layoutXml = std::move (texts.layout);
+    }
 
     MActiveSettings::takeStoredSettings (instrument.params);
     sixteenBit = instrument.params.sixteenBit != 0;
@@ -95,27 +109,31 @@ InstrumentReader::Outcome InstrumentReader::read()
 InstrumentReader::Outcome InstrumentReader::readGroups()
 {
     std::int32_t groupCount = 0;
-    if (! reader.readI32 (groupCount) || groupCount < 0 || groupCount > reader.remaining() / format::minGroupBytes)
+    if (! reader.readI32 (groupCount, "group count") || ! countFits (groupCount, format::minGroupBytes, "group count"))
         return Outcome::malformed;
 
     for (int gi = 0; gi < groupCount; ++gi)
     {
         std::string groupName;
         MGroupParams stored {};
-        if (! reader.readString (groupName, format::maxTextBytes))
+        reader.setContext ("group " + std::to_string (gi));
+        if (! reader.readString (groupName, format::maxTextBytes, "name"))
             return Outcome::malformed;
         MGroup& group = *instrument.addGroup (groupName);
 
         std::int32_t sampleCount = 0;
-        if (! reader.readBlock (stored) || ! reader.readI32 (sampleCount) || sampleCount < 0
-            || sampleCount > reader.remaining() / format::minSampleBytes)
+        if (! reader.readBlock (stored, "parameters") || ! reader.readI32 (sampleCount, "sample count")
+            || ! countFits (sampleCount, format::minSampleBytes, "sample count"))
             return Outcome::malformed;
         MParameterFields::clearNonFiniteFloats (stored);
         MParameterFields::copyBlockRelaxed (group.params, stored);
 
         for (int si = 0; si < sampleCount; ++si)
+        {
+            reader.setContext ("group " + std::to_string (gi) + ", sample " + std::to_string (si));
             if (const auto outcome = readSample (group, gi, groupCount, si, sampleCount); outcome != Outcome::loaded)
                 return outcome;
+        }
 
         group.updateSamples();
         // A group is in the active list exactly when its flag is 1.
@@ -125,6 +143,16 @@ InstrumentReader::Outcome InstrumentReader::readGroups()
             qsp::relaxedStore (group.params.active, 0);
     }
     return Outcome::loaded;
+}
+
+bool InstrumentReader::countFits (std::int32_t count, std::int64_t leastBytesEach, const char* part)
+{
+    const auto most = reader.remaining() / leastBytesEach;
+    if (count >= 0 && count <= most)
+        return true;
+    return reader.fail (part, reader.position() - 4,
+                        "a count from 0 to " + std::to_string (most) + " (what the " + std::to_string (reader.remaining())
+                            + " bytes left can hold), found " + std::to_string (count));
 }
 
 bool InstrumentReader::stepOverRecord (const std::string& sampleName, KnownRecord& record, std::int64_t& resume)
@@ -139,14 +167,18 @@ bool InstrumentReader::stepOverRecord (const std::string& sampleName, KnownRecor
 
     std::uint8_t bytes[MEmbeddedRecordHeader::size];
     record.position = reader.position();
-    if (! reader.read (bytes, (std::int64_t) sizeof (bytes)))
+    if (! reader.read (bytes, (std::int64_t) sizeof (bytes), "sound record header"))
         return false;
     record.header = MEmbeddedRecordHeader::decode (bytes);
 
     // The record is stepped over by the instrument's sample width, whatever its
     // header claims, and only while that stays inside the file.
     const auto size = format::recordBytes (record.header, sixteenBit);
-    if (! size || ! reader.skip (*size - (std::int64_t) sizeof (bytes)))
+    if (! size)
+        return reader.fail ("sound record", record.position,
+                            "channel and frame counts of 0 or more, found " + std::to_string (record.header.channelCount)
+                                + " channels and " + std::to_string (record.header.frameCount) + " frames");
+    if (! reader.skip (*size - (std::int64_t) sizeof (bytes), "sound record data"))
         return false;
     resume = reader.position();
     if (! sampleName.empty())
@@ -157,7 +189,7 @@ bool InstrumentReader::stepOverRecord (const std::string& sampleName, KnownRecor
 InstrumentReader::Outcome InstrumentReader::readSample (MGroup& group, int gi, int groupCount, int si, int sampleCount)
 {
     std::string sampleName;
-    if (! reader.readString (sampleName, format::maxTextBytes))
+    if (! reader.readString (sampleName, format::maxTextBytes, "name"))
         return Outcome::malformed;
     const std::string resolved = resolveSamplePath (sampleName, path);
 
@@ -172,7 +204,7 @@ InstrumentReader::Outcome InstrumentReader::readSample (MGroup& group, int gi, i
         // A record whose width differs from the instrument's cannot be read as its samples are.
         opened = record.header.format == format::recordFormat (sixteenBit)
               && sample->open (resolved, file.get(), record.position, MSample::PreloadAt::finalize);
-        if (! reader.seek (resume))
+        if (! reader.seek (resume, "parameters"))
             return Outcome::malformed;
     }
     else
@@ -205,13 +237,13 @@ InstrumentReader::Outcome InstrumentReader::readSample (MGroup& group, int gi, i
 
 bool InstrumentReader::readSampleParams (MSample& sample)
 {
-    if (! reader.readBlock (sample.params))
+    if (! reader.readBlock (sample.params, "parameters"))
         return false;
     MParameterFields::clearNonFiniteFloats (sample.params);
     const std::int64_t resume = reader.position();
     sample.finalize();
     // Finalising reads the sound again, from the instrument file when it is embedded.
-    return ! embedded || reader.seek (resume);
+    return ! embedded || reader.seek (resume, "next entry");
 }
 
 bool InstrumentReader::readMissingSample (MGroup& group, const std::string& resolvedPath)
@@ -237,8 +269,9 @@ bool InstrumentReader::readMissingSample (MGroup& group, const std::string& reso
         ++failedLocates;
     }
 
+    instrument.missingSamples.add (group.name, resolvedPath);
     MSampleParams dropped {};
-    return reader.readBlock (dropped);
+    return reader.readBlock (dropped, "parameters");
 }
 } // namespace
 
@@ -246,17 +279,38 @@ bool MInstrument::load (const std::string& path)
 {
     auto file = openForReading (path);
     if (file == nullptr)
+    {
+        loadFailure = std::string ("the file cannot be opened: ") + std::strerror (errno);
         return false;
+    }
+    loadFailure.clear();
 
+    // Writers by group index stay out until the new groups are read.
+    const MGroupListGuard::Change replacing (groupListGuard);
     clear();
     resetControllers();
 
     InstrumentReader instrumentReader (*this, file, path);
-    const auto outcome = instrumentReader.read();
+    // Audio that cannot be had in memory (no memory, or more than a vector holds)
+    // fails the load as a broken file does: the model read so far goes.
+    auto outcome = InstrumentReader::Outcome::malformed;
+    try
+    {
+        outcome = instrumentReader.read();
+    }
+    catch (const std::bad_alloc&)
+    {
+        instrumentReader.failForMemory();
+    }
+    catch (const std::length_error&)
+    {
+        instrumentReader.failForMemory();
+    }
     if (outcome == InstrumentReader::Outcome::malformed)
     {
         // Nothing half-read may play.
         clear();
+        loadFailure = instrumentReader.problem().describe();
         return false;
     }
 
@@ -266,7 +320,10 @@ bool MInstrument::load (const std::string& path)
         instrumentFile = std::move (file);
 
     if (outcome == InstrumentReader::Outcome::cancelled)
+    {
+        loadFailure = "the load was cancelled";
         return false;
+    }
 
     if (activeGroups.empty() && ! groups.empty())
         activateGroup (groups.front().get());

@@ -18,8 +18,16 @@ struct MInstrumentFileHeader
     std::string name, vendor;
     MInstrumentParams params {};
 
-    /** False when the magic is wrong or the file ends early; the version is not checked. */
-    bool read (MBoundedReader& reader);
+    enum class VersionCheck
+    {
+        any,
+        /** A version older than the player reads stops the reading right there. */
+        readable
+    };
+
+    /** False when the magic is wrong, the version fails the check or the file ends
+        early, with the reader's problem saying which. */
+    bool read (MBoundedReader& reader, VersionCheck check = VersionCheck::any);
 };
 
 /** Comment to the string list, which follows the header. */
@@ -30,7 +38,8 @@ struct MInstrumentFileTexts
     std::string layout;
     std::vector<std::string> list;
 
-    /** False when a size or count exceeds what remains or the file ends early; the
-        list is only kept when asked for (the player does not use it). */
+    /** False when a size or count exceeds what remains or the file ends early, with
+        the reader's problem saying which; the list is only kept when asked for (the
+        player does not use it). */
     bool read (MBoundedReader& reader, bool keepList);
 };

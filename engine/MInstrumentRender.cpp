@@ -99,7 +99,10 @@ void MInstrument::render (float* const* channels, int numChannels, int numSample
     renderPosition = 0;
 
     if (offline.load (std::memory_order_relaxed))
+    {
         offlineFrames.fetch_add ((uint64_t) numSamples, std::memory_order_relaxed);
+        publishedOfflineMs.store (nowMs(), std::memory_order_relaxed);
+    }
 }
 
 MFrameContext MInstrument::stepSharedValues()
@@ -261,6 +264,7 @@ void MInstrument::setOffline (bool isOffline)
     // Offline time starts from the live clock, so note times stay ordered.
     offlineClockMs = qsp::millisecondClock();
     offlineFrames.store (0, std::memory_order_relaxed);
+    publishedOfflineMs.store (offlineClockMs, std::memory_order_relaxed);
     if (isOffline)
         random.seed (offlineSeed);
     waitForRefills.store (isOffline, std::memory_order_relaxed);

@@ -36,7 +36,7 @@ void MInstrument::closeIdleSampleFiles()
         return;
 
     int excess = openWaveFileCount.load() - 1000;
-    const double now = nowMs();
+    const double now = clockMs();
     for (auto& group : groups)
     {
         for (auto& sample : group->samples)

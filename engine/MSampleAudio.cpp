@@ -3,6 +3,7 @@
 #include "engine/MSample.h"
 
 #include "engine/MInstrument.h"
+#include "engine/MLoadMemory.h"
 #include "engine/MRelaxed.h"
 #include "engine/MStreamingPreload.h"
 #include "sound/MEmbeddedSoundFile.h"
@@ -137,13 +138,13 @@ void MSample::loadWhole()
     sound->seekToFrame (0);
     if (sixteenBit)
     {
-        intData.assign (values, 0);
+        MLoadMemory::assign (intData, values, (int16_t) 0);
         floatData.clear();
         sound->readFramesInt16 (intData.data(), frames);
     }
     else
     {
-        floatData.assign (values, 0.0f);
+        MLoadMemory::assign (floatData, values, 0.0f);
         intData.clear();
         sound->readFramesFloat (floatData.data(), frames);
     }
@@ -171,13 +172,13 @@ void MSample::preload()
     if (sixteenBit)
     {
         floatData.clear();
-        intData.assign (values, 0);
+        MLoadMemory::assign (intData, values, (int16_t) 0);
         preloadNextFrame = fillFrames (params.startFrame, intData.data(), held).next;
     }
     else
     {
         intData.clear();
-        floatData.assign (values, 0.0f);
+        MLoadMemory::assign (floatData, values, 0.0f);
         preloadNextFrame = fillFrames (params.startFrame, floatData.data(), held).next;
     }
     framesInMemory = (int64_t) held;
@@ -324,6 +325,6 @@ MSample::Fill MSample::fillFrames (uint64_t p, void* buffer, uint64_t frames)
         else
             std::fill_n (static_cast<float*> (buffer), values, 0.0f);
     }
-    qsp::relaxedStore (lastAccessMs, instrument->nowMs());
+    qsp::relaxedStore (lastAccessMs, instrument->clockMs());
     return { next, complete };
 }

@@ -2,16 +2,14 @@
 // that come from instrument files, and the double-resolution mark.
 #pragma once
 
+#include "engine/MLimits.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
 
 namespace CPictures
 {
-/** Largest picture accepted from an instrument, in pixels, and per side. */
-constexpr juce::int64 maxPixels = 16 * 1024 * 1024;
-constexpr int maxSide = 32768;
-
 juce::Image background();  // 593 x 242
 juce::Image button();      // 34 x 17: normal half, pressed half
 juce::Image faderThumb();  // 31 x 34
@@ -22,8 +20,8 @@ juce::Image vuStrip();     // 100 x 6000: 60 frames of 100 x 100
 std::optional<juce::Rectangle<int>> peekSize (const void* data, size_t size);
 
 /** Decodes a picture unless its header announces more than `pixelBudget` pixels
-    (or more than maxPixels or maxSide); a null image otherwise. */
-juce::Image decode (const void* data, size_t size, juce::int64 pixelBudget = maxPixels);
+    (or more than the limits of one picture); a null image otherwise. */
+juce::Image decode (const void* data, size_t size, juce::int64 pixelBudget = MLimits::maxPicturePixels);
 
 /** Decodes JUCE's memory-block base-64 text ("<byte count>.<6-bit groups>") without
     trusting the count: a count that the text cannot hold gives false. */

@@ -1,8 +1,10 @@
 #include "gui/CPlayerGUI.h"
 
 #include "engine/MInstrument.h"
+#include "engine/MLimits.h"
 #include "engine/MRelaxed.h"
 #include "gui/CComboItems.h"
+#include "gui/CLayoutBounds.h"
 #include "gui/CLayoutText.h"
 #include "gui/CPictures.h"
 #include "gui/CQSPGUI.h"
@@ -46,8 +48,16 @@ void CPlayerGUI::loadLayout()
     if (instrument == nullptr)
         return;
 
-    juce::int64 budget = pictureBudget;
-    const auto& encoded = instrument->backgroundImage;
+    // Copies: a load on the loading thread may be replacing them.
+    std::vector<uint8_t> encoded;
+    std::string layoutText;
+    {
+        const qsp::ScopedLock lock (instrument->modelMutex);
+        encoded = instrument->backgroundImage;
+        layoutText = instrument->layoutXml;
+    }
+
+    juce::int64 budget = MLimits::maxLayoutPicturePixels;
     if (! encoded.empty())
     {
         backgroundPicture = CPictures::decode (encoded.data(), encoded.size(), budget);
@@ -59,26 +69,21 @@ void CPlayerGUI::loadLayout()
         backgroundPicture = CPictures::background();
     }
 
-    juce::XmlDocument document (CLayoutText::withStrayAmpersandsEscaped (
-        CLayoutText::withoutInnerProcessingInstructions (CInstrumentText::fromBytes (instrument->layoutXml))));
+    const auto text = CLayoutText::withStrayAmpersandsEscaped (
+        CLayoutText::withoutInnerProcessingInstructions (CInstrumentText::fromBytes (layoutText)));
+    if (const auto tooDeep = CLayoutBounds::depthProblem (text); tooDeep.isNotEmpty())
+        return refuseLayout ("Layout XML Format Error", tooDeep);
+    juce::XmlDocument document (text);
     const auto root = document.getDocumentElement();
     if (root == nullptr)
-    {
-        if (dialogs != nullptr)
-            dialogs->showMessage ("Layout XML Format Error", document.getLastParseError());
-        repaint();
-        return;
-    }
+        return refuseLayout ("Layout XML Format Error", document.getLastParseError());
     if (! root->getTagName().equalsIgnoreCase ("player"))
-    {
-        if (dialogs != nullptr)
-            dialogs->showMessage ("Quillon Sampler Player", "No Player Node found");
-        repaint();
-        return;
-    }
+        return refuseLayout ("Quillon Sampler Player", "No Player Node found");
+    if (const auto tooMuch = CLayoutBounds::contentProblem (*root); tooMuch.isNotEmpty())
+        return refuseLayout ("Layout XML Format Error", tooMuch);
 
-    setSize (juce::jlimit (1, maxPanelSide, root->getIntAttribute ("width", 600)),
-             juce::jlimit (1, maxPanelSide, root->getIntAttribute ("height", 250)));
+    setSize (juce::jlimit (1, MLimits::maxPanelSide, root->getIntAttribute ("width", 600)),
+             juce::jlimit (1, MLimits::maxPanelSide, root->getIntAttribute ("height", 250)));
     websiteUrl = root->getStringAttribute ("website");
     if (root->getBoolAttribute ("2x") && backgroundPicture.isValid())
     {
@@ -108,6 +113,13 @@ void CPlayerGUI::loadLayout()
     setColour (juce::Slider::backgroundColourId, panelColour);
     applyMenuColours (panelColour);
     purgeUnusedImages();
+    repaint();
+}
+
+void CPlayerGUI::refuseLayout (const juce::String& title, const juce::String& reason)
+{
+    if (dialogs != nullptr)
+        dialogs->showMessage (title, reason);
     repaint();
 }
 

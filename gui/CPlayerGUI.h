@@ -34,10 +34,6 @@ public:
     void paint (juce::Graphics& g) override;
     void mouseDoubleClick (const juce::MouseEvent&) override {}
 
-    /** Largest panel side a layout may ask for, and the pixel budget of its pictures. */
-    static constexpr int maxPanelSide = 4096;
-    static constexpr juce::int64 pictureBudget = 64 * 1024 * 1024;
-
     juce::MidiKeyboardState keyboardState;
     juce::OwnedArray<CPlayerKeyboard> keyboards;
     juce::OwnedArray<juce::Label> labels;
@@ -61,6 +57,8 @@ public:
 
 private:
     void clearLayout();
+    /** Shows why the layout is not built; the panel stays empty. */
+    void refuseLayout (const juce::String& title, const juce::String& reason);
     void readImages (const juce::XmlElement& element, juce::int64& budget);
     void applyAttributes (juce::Component& control, const juce::XmlElement& element);
     /** Properties "2" (binding; a keyboard's channel) and "9" (target groups). */

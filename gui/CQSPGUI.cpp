@@ -78,19 +78,30 @@ CQSPGUI::CQSPGUI (CQSP* owner) : juce::AudioProcessorEditor (owner), processor (
     if (! processor->isLoading && processor->getCurrentInstrumentPath().isNotEmpty())
         showLayout();
 
+    processor->editorLink.discardMidi();
+    processor->editorLink.setShowing (isVisible());
+    startTimer (processorPollTimerId, processorPollIntervalMs);
+
     // After a failed load, opening the editor brings back the last good instrument.
+    // Asked for once the editor is made: the framework holds the processor's editor
+    // lock while it makes it, and a load request reaches for that lock while it
+    // holds the request lock that a host thread's request may hold already.
     if (! processor->lastLoadSucceeded)
-        processor->loadInstrument (-1, processor->getCurrentInstrumentPath(), {}, false);
+        juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<CQSPGUI> (this)]
+        {
+            if (editor != nullptr)
+                editor->processor->loadInstrument (-1, editor->processor->getCurrentInstrumentPath(), {}, false);
+        });
 }
 
 CQSPGUI::~CQSPGUI()
 {
-    // The audio thread reaches the editor through the processor: stop handing this
-    // editor out, and let a block that already holds it finish, before going.
+    // The audio thread reaches the editor only through the processor's link, which
+    // stops mirroring here; the loading thread through getActiveEditor().
+    processor->editorLink.setShowing (false);
     processor->editorBeingDeleted (this);
-    {
-        const juce::ScopedLock blockDone (processor->getCallbackLock());
-    }
+    // The instance's boxes and choosers close while the host's window still exists.
+    processor->dialogs->closeAll();
 
     loadingOverlay.reset();
     removeAllChildren();
@@ -165,9 +176,35 @@ void CQSPGUI::setLoadingProgress (float fraction)
     loadingOverlay->progress = fraction;
 }
 
+void CQSPGUI::visibilityChanged()
+{
+    processor->editorLink.setShowing (isVisible());
+}
+
+void CQSPGUI::pollProcessor()
+{
+    processor->editorLink.drainMidi ([this] (const CEditorLink::Midi& event)
+    {
+        const juce::MidiMessage midi (event.bytes, event.size);
+        if (playerPanel != nullptr)
+        {
+            // Already queued on the instrument: the keys only show it.
+            const juce::ScopedValueSetter<bool> mirroring (mirroringKeys, true);
+            playerPanel->keyboardState.processNextMidiEvent (midi);
+        }
+        handleMessage (CNoteButtonMessage (midi));
+    });
+    if (processor->editorLink.takeRefreshRequest())
+        triggerAsyncUpdate();
+}
+
 void CQSPGUI::timerCallback (int timerId)
 {
-    if (timerId == meterTimerId)
+    if (timerId == processorPollTimerId)
+    {
+        pollProcessor();
+    }
+    else if (timerId == meterTimerId)
     {
         updateMeters();
     }

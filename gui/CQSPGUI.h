@@ -31,6 +31,10 @@ public:
     static constexpr int meterTimerId = 1;
     static constexpr int overlayTimerId = 2;
     static constexpr int meterIntervalMs = 50;
+    /** How often the editor takes what the audio thread left for it (incoming
+        MIDI to mirror, refresh requests). */
+    static constexpr int processorPollTimerId = 3;
+    static constexpr int processorPollIntervalMs = 10;
 
     // Called by the processor, on the message thread ---------------------------------
     void setLoadingTint (juce::Colour colour);
@@ -91,6 +95,9 @@ public:
     void faderValueChanged (RFader* fader, bool final) override;
     void handleMessage (const juce::Message& message) override;
     void timerCallback (int timerId) override;
+    void visibilityChanged() override;
+    /** Mirrors the MIDI the audio thread queued and carries out its refresh request. */
+    void pollProcessor();
 
     CQSP* processor;
     std::unique_ptr<CPlayerGUI> playerPanel;

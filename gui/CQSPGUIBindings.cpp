@@ -239,9 +239,16 @@ void CQSPGUI::refreshButtons()
 
 void CQSPGUI::refreshInstrumentLabels()
 {
+    auto& instrument = processor->instrument;
+    std::string name;
+    {
+        // A load may be replacing it on the loading thread.
+        const qsp::ScopedLock lock (instrument.modelMutex);
+        name = instrument.name;
+    }
     for (auto* label : playerPanel->labels)
         if (bindingOf (*label) == 1)
-            label->setText (CInstrumentText::fromBytes (processor->instrument.name), juce::dontSendNotification);
+            label->setText (CInstrumentText::fromBytes (name), juce::dontSendNotification);
 }
 
 void CQSPGUI::refreshGroupLabels()

@@ -21,41 +21,40 @@ double millisecondClock()
 }
 
 CountingSemaphore::CountingSemaphore (int initialCount, int maximumCount)
-    : count (std::clamp (initialCount, 0, maximumCount)), maximum (maximumCount)
+    : count (std::clamp (initialCount, 0, std::clamp (maximumCount, 0, largestMaximum))),
+      maximum (std::clamp (maximumCount, 0, largestMaximum)),
+      sleeper (count.load())
 {
 }
 
 bool CountingSemaphore::release()
 {
+    int current = count.load (std::memory_order_relaxed);
+    do
     {
-        const std::lock_guard<std::mutex> lock (mutex);
-        if (count >= maximum)
+        if (current >= maximum)
             return false;
-        ++count;
-    }
-    available.notify_one();
+    } while (! count.compare_exchange_weak (current, current + 1, std::memory_order_acq_rel, std::memory_order_relaxed));
+    sleeper.release();
     return true;
 }
 
 void CountingSemaphore::acquire()
 {
-    std::unique_lock<std::mutex> lock (mutex);
-    available.wait (lock, [this] { return count > 0; });
-    --count;
+    sleeper.acquire();
+    count.fetch_sub (1, std::memory_order_acq_rel);
 }
 
 bool CountingSemaphore::acquireFor (int milliseconds)
 {
-    std::unique_lock<std::mutex> lock (mutex);
-    if (! available.wait_for (lock, std::chrono::milliseconds (milliseconds), [this] { return count > 0; }))
+    if (! sleeper.try_acquire_for (std::chrono::milliseconds (std::max (0, milliseconds))))
         return false;
-    --count;
+    count.fetch_sub (1, std::memory_order_acq_rel);
     return true;
 }
 
 int CountingSemaphore::currentCount() const
 {
-    const std::lock_guard<std::mutex> lock (mutex);
-    return count;
+    return count.load (std::memory_order_acquire);
 }
 } // namespace qsp

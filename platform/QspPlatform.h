@@ -2,10 +2,11 @@
 // small interface with a POSIX and a Windows body.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <semaphore>
 #include <string>
 
 namespace qsp
@@ -18,10 +19,15 @@ using Mutex = std::mutex;
 using ScopedLock = std::lock_guard<std::mutex>;
 
 /** A counting semaphore whose count never exceeds its maximum: a release at the
-    maximum is dropped, as a Windows semaphore refuses it. */
+    maximum is dropped, as a Windows semaphore refuses it. release() never takes a
+    lock and never waits (an atomic count and, when a waiter sleeps, one futex
+    wake), so the audio thread may call it. */
 class CountingSemaphore
 {
 public:
+    static constexpr int largestMaximum = 999;
+
+    /** The maximum is held to largestMaximum. */
     CountingSemaphore (int initialCount, int maximumCount);
 
     /** Adds one to the count unless it is at the maximum; returns false then. */
@@ -33,10 +39,11 @@ public:
     int currentCount() const;
 
 private:
-    mutable std::mutex mutex;
-    std::condition_variable available;
-    int count;
+    // The count as released and not yet taken: always at least the sleeping
+    // semaphore's own count, so that one never passes the maximum.
+    std::atomic<int> count;
     const int maximum;
+    std::counting_semaphore<largestMaximum> sleeper;
 };
 
 /** Raises the limit of simultaneously open files to at least the given number. */

@@ -3,7 +3,6 @@
 #include "gui/CQSPGUI.h"
 #include "platform/QspPaths.h"
 #include "platform/QspPlatform.h"
-#include "processor/CNoteButtonMessage.h"
 #include "processor/CQSPParameters.h"
 #include "processor/CSettingsFile.h"
 
@@ -39,6 +38,7 @@ CQSP::CQSP() : juce::AudioProcessor (outputBusLayout())
 
     scanInstrumentFolders (instrumentFolders);
     CQSPParameters::addTo (*this);
+    reflection.parametersAdded();
 }
 
 CQSP::~CQSP()
@@ -51,17 +51,21 @@ CQSP::~CQSP()
     settingsFile.reset();
 }
 
+CQSP::ModelWalk::ModelWalk (CQSP& owner) : lock (owner.replacingModelMutex), walkAllowed (! owner.replacingModel)
+{
+    if (owner.raceHooks.afterModelCheck)
+        owner.raceHooks.afterModelCheck();
+}
+
 void CQSP::prepareToPlay (double sampleRate, int)
 {
     const juce::ScopedLock lock (getCallbackLock());
+    const ModelWalk walk (*this);
+    // A load replacing the groups takes the rate over when it is done.
+    if (! walk.allowed())
     {
-        // A load replacing the groups takes the rate over when it is done.
-        const std::lock_guard<std::mutex> model (replacingModelMutex);
-        if (replacingModel)
-        {
-            deferredSampleRate = (float) sampleRate;
-            return;
-        }
+        deferredSampleRate = (float) sampleRate;
+        return;
     }
     instrument.setSampleRate ((float) sampleRate);
 }
@@ -71,7 +75,7 @@ void CQSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
     const juce::ScopedNoDenormals noDenormals;
     const bool realtime = ! isNonRealtime();
     instrument.setOffline (! realtime);
-    auto* editor = realtime ? activeEditor() : nullptr;
+    const bool mirrorOnEditor = realtime && editorLink.isShowing();
 
     for (const auto metadata : midi)
     {
@@ -80,8 +84,8 @@ void CQSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
 
         const auto* bytes = metadata.data;
         const int type = bytes[0] & 0xF0;
-        if (editor != nullptr && (type == 0x80 || type == 0x90 || type == 0xB0 || type == 0xE0))
-            forwardToEditor (editor, metadata.getMessage());
+        if (mirrorOnEditor && (type == 0x80 || type == 0x90 || type == 0xB0 || type == 0xE0))
+            editorLink.pushMidi (bytes, metadata.numBytes);
 
         instrument.addEvent (type, bytes[0] & 0x0F,
                              metadata.numBytes > 1 ? bytes[1] : 0,
@@ -106,18 +110,6 @@ void CQSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
         meterLevels.update (buffer);
 }
 
-CQSPGUI* CQSP::activeEditor()
-{
-    auto* editor = dynamic_cast<CQSPGUI*> (getActiveEditor());
-    return editor != nullptr && editor->isVisible() ? editor : nullptr;
-}
-
-void CQSP::forwardToEditor (CQSPGUI* editor, const juce::MidiMessage& message)
-{
-    editor->keyboardState().processNextMidiEvent (message);
-    editor->postMessage (new CNoteButtonMessage (message));
-}
-
 float CQSP::getMeterLevel (int index) const
 {
     return meterLevels.get (index);
@@ -130,8 +122,12 @@ void CQSP::resetMeters()
 
 void CQSP::reset()
 {
-    // A load is replacing the voices; they all start silent anyway.
-    if (instrument.suspended || replacingModel)
+    // Hosts reset from their own threads: the voices are the audio thread's, so
+    // never while a block renders, and never while a load replaces them (they
+    // all start silent then anyway).
+    const juce::ScopedLock lock (getCallbackLock());
+    const ModelWalk walk (*this);
+    if (instrument.suspended || ! walk.allowed())
         return;
     for (auto& voice : instrument.voices)
         if (voice->isActive())
@@ -203,6 +199,13 @@ bool CQSP::onLoadProgress (float fraction, const std::string&, const std::string
 
 void CQSP::refreshEditor()
 {
+    // Other threads, the audio thread among them, never reach the editor: its
+    // timer picks the request up.
+    if (! editorLink.onEditorThread())
+    {
+        editorLink.requestRefresh();
+        return;
+    }
     if (auto* editor = dynamic_cast<CQSPGUI*> (getActiveEditor()))
         editor->triggerAsyncUpdate();
 }

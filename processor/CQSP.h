@@ -3,13 +3,16 @@
 #pragma once
 
 #include "engine/MInstrument.h"
+#include "processor/CEditorLink.h"
 #include "processor/CMeterLevels.h"
+#include "processor/CParameterReflection.h"
 #include "processor/CUserDialogs.h"
 #include "gui/CSharedLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -54,10 +57,14 @@ public:
     // For the editor ------------------------------------------------------------
     float getMeterLevel (int index) const;
     void resetMeters();
-    /** Triggers the editor's asynchronous refresh, when there is an editor. Any thread. */
+    /** Triggers the editor's asynchronous refresh, when there is an editor: at once
+        on the message thread, at the editor's next poll from any other. Any thread,
+        never locks off the message thread. */
     void refreshEditor();
-    /** True while a load replaces the instrument's model and parameter blocks. Any thread. */
-    bool isReplacingModel() const { return replacingModel.load(); }
+    /** True while a load replaces the instrument's model and parameter blocks, and on
+        a thread that shows engine values in the host parameters: either way a
+        parameter's change leaves the engine alone. Any thread. */
+    bool isReplacingModel() const { return replacingModel.load() || reflection.isReflectingOnThisThread(); }
 
     // Library and loading (CQSPLibrary.cpp, CQSPLoading.cpp) ------------------------
     void scanInstrumentFolders (const juce::String& folders);
@@ -72,8 +79,14 @@ public:
     static juce::StringArray splitFolderList (const juce::String& folders);
     /** Message thread: the instrument information box. */
     void showInstrumentInfo();
+    /** The box's text; below the versions, the samples the instrument could not open. */
     juce::String instrumentInfoText() const;
+    /** The information box names this many missing samples and counts the rest. */
+    static constexpr size_t maxListedMissingSamples = 10;
+    static juce::String missingSamplesText (const std::vector<MMissingSample>& missing);
     juce::String getCurrentInstrumentPath() const;
+    /** The ticket of the job requested last. Any thread. */
+    int latestJobTicket() const { return lastTicket.load(); }
 
     // State (CQSPState.cpp) ----------------------------------------------------------
     /** Loading thread: puts the engine part of a state blob back into the instrument. */
@@ -81,6 +94,18 @@ public:
 
     /** The settings key of the library folder list. */
     juce::String libraryKey() const { return vendorName + ":" + pluginName + ".instruments"; }
+
+    /** Tests only: run at the two places where a host call and a load meet, so that
+        a test can hold either side there and make a race show on any machine. */
+    struct RaceHooks
+    {
+        /** Host call thread: after a call has looked whether a load is replacing
+            the model, before it walks the model. */
+        std::function<void()> afterModelCheck;
+        /** Loading thread: just before a load begins to replace the model. */
+        std::function<void()> beforeReplacingModel;
+    };
+    RaceHooks raceHooks;
 
     /** The dialogs this instance shows; tests put their own in place. */
     std::unique_ptr<CUserDialogs> nativeDialogs = CUserDialogs::createNative();
@@ -96,11 +121,17 @@ public:
     juce::String requestedInstrumentPath;
     std::atomic<bool> isLoading { false };
     std::atomic<bool> lastLoadSucceeded { true };
+    /** Why the last load failed, as the instrument reader said it; empty after a success. */
+    juce::String lastLoadFailure() const;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
+    /** Shows the host the engine's values after restores and loads. */
+    CParameterReflection reflection { *this };
     /** Shared by every instance and the framework's default while any instance lives. */
     juce::SharedResourcePointer<CSharedLookAndFeel> lookAndFeel;
     juce::String instrumentFolders;
     CMeterLevels meterLevels;
+    /** The audio thread's only way to the editor. */
+    CEditorLink editorLink;
     juce::ThreadPool loaderPool { 1, 0 };
 
 private:
@@ -108,14 +139,12 @@ private:
     class StateJob;
 
     static BusesProperties outputBusLayout();
-    CQSPGUI* activeEditor();
-    void forwardToEditor (CQSPGUI* editor, const juce::MidiMessage& message);
 
     // Loading
     void showLoadingOverlay (juce::Colour panelColour);
     void runLoadJob (const juce::String& path, int index, const juce::MemoryBlock& enginePart, int ticket);
     void runStateJob (const juce::MemoryBlock& enginePart, int ticket);
-    void completeLoad (const juce::String& path, bool succeeded);
+    void completeLoad (const juce::String& path, bool succeeded, const juce::String& failure);
     juce::String askForSampleFolder (const juce::String& fileName, const juce::String& remembered);
 
     // State
@@ -124,11 +153,27 @@ private:
     void holdState (const juce::String& path, juce::MemoryBlock blob, int ticket);
     void releaseHeldState (int ticket);
     void applyGroupState (const juce::MemoryBlock& state, int32_t groupCount);
+    void showSavedParameters (const juce::MemoryBlock& state);
 
     // True while a load job replaces the instrument's model; the host's calls that
     // would walk the model (rate changes, reset, host parameters) leave it alone.
     std::atomic<bool> replacingModel { false };
     std::mutex replacingModelMutex;
+
+    /** Held by a host call for the whole of its walk of the model, so that a load
+        cannot begin replacing the model between the call's look and its walk. Not
+        allowed while a load is replacing the model already. The walk never waits
+        for the loading thread, so the load's wait for it is short. */
+    class ModelWalk
+    {
+    public:
+        explicit ModelWalk (CQSP& owner);
+        bool allowed() const { return walkAllowed; }
+
+    private:
+        std::unique_lock<std::mutex> lock;
+        bool walkAllowed;
+    };
     std::optional<float> deferredSampleRate;
     void beginReplacingModel();
     void endReplacingModel();
@@ -139,13 +184,14 @@ private:
     // One load request at a time, whichever thread it comes from.
     juce::CriticalSection requestLock;
     // currentInstrumentPath, currentProgramIndex, requestedInstrumentPath (written
-    // under requestLock too) and the held state below.
+    // under requestLock too), the held state and the load failure below.
     juce::CriticalSection stateLock;
     // What the state describes while the engine cannot: a restore whose job has
     // not applied it yet, or the engine as it was before a load began replacing it
     // (kept when that load fails). Released when a load requested no earlier
     // succeeds. Empty when the engine itself is described.
     juce::MemoryBlock heldState;
+    juce::String loadFailure;
     juce::String heldStatePath;
     int heldStateTicket = 0;
     // Every job gets the next ticket; loads also record theirs as the latest.

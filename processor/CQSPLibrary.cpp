@@ -103,7 +103,7 @@ juce::String CQSP::instrumentInfoText() const
 {
     const auto vendor = getCurrentInstrumentPath().isNotEmpty() ? vendorName : juce::String ("No instrument loaded");
     return "Vendor: " + vendor + "\nEngine Version: " + juce::String (MInstrument::engineVersion())
-           + "\nPlayer Version: 2.10.1";
+           + "\nPlayer Version: 2.10.1" + missingSamplesText (instrument.missingSamples.entries());
 }
 
 void CQSP::showInstrumentInfo()

@@ -140,9 +140,16 @@ void CQSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBl
         }
     }
 
+    if (raceHooks.beforeReplacingModel)
+        raceHooks.beforeReplacingModel();
     beginReplacingModel();
     const bool succeeded = instrument.load (path.toStdString());
+    const auto failure = juce::String::fromUTF8 (instrument.lastLoadFailure().c_str());
     endReplacingModel();
+    {
+        const juce::ScopedLock lock (stateLock);
+        loadFailure = failure;
+    }
     lastLoadSucceeded = succeeded;
     if (succeeded)
     {
@@ -159,6 +166,7 @@ void CQSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBl
 
     suspendProcessing (false);
     juce::MessageManager::callAsync ([] { juce::MouseCursor::hideWaitCursor(); });
+    reflection.showEngine (ticket);
 
     if (ticket == latestLoadTicket.load())
         isLoading = false;
@@ -166,9 +174,9 @@ void CQSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBl
     if (getActiveEditor() == nullptr || currentPoolJobShouldStop())
         return;
 
-    CMessageThreadRequest<bool>::ask ([this, path, succeeded] (const auto& reply)
+    CMessageThreadRequest<bool>::ask ([this, path, succeeded, failure] (const auto& reply)
     {
-        completeLoad (path, succeeded);
+        completeLoad (path, succeeded, failure);
         reply (true);
     }, currentPoolJobShouldStop);
 }
@@ -192,13 +200,20 @@ void CQSP::endReplacingModel()
 void CQSP::runStateJob (const juce::MemoryBlock& enginePart, int ticket)
 {
     applyParameterState (enginePart);
+    reflection.showEngine (ticket);
 
     const juce::ScopedLock lock (stateLock);
     if (heldStateTicket == ticket && heldStatePath == currentInstrumentPath)
         releaseHeldState (ticket);
 }
 
-void CQSP::completeLoad (const juce::String& path, bool succeeded)
+juce::String CQSP::lastLoadFailure() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return loadFailure;
+}
+
+void CQSP::completeLoad (const juce::String& path, bool succeeded, const juce::String& failure)
 {
     if (auto* editor = dynamic_cast<CQSPGUI*> (getActiveEditor()))
     {
@@ -213,7 +228,8 @@ void CQSP::completeLoad (const juce::String& path, bool succeeded)
         return;
     }
 
-    // The path of the load that failed, which a later request may already have replaced.
-    dialogs->showMessage (pluginName, "Unable to load this instrument: " + path);
+    // The path of the load that failed, which a later request may already have
+    // replaced, and below it the reader's reason.
+    dialogs->showMessage (pluginName, "Unable to load this instrument: " + path + "\n" + failure);
     lastLoadSucceeded = false;
 }

@@ -56,6 +56,10 @@ juce::String CQSP::locateSampleFolder (const juce::String& samplePath)
 
 juce::String CQSP::askForSampleFolder (const juce::String& fileName, const juce::String& remembered)
 {
+    // A host rendering offline with no editor open has nobody to answer.
+    if (isNonRealtime() && getActiveEditor() == nullptr)
+        return {};
+
     auto start = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     for (const auto& folder : splitFolderList (remembered))
     {

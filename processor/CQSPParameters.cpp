@@ -3,8 +3,6 @@
 #include "engine/MRelaxed.h"
 #include "processor/CQSP.h"
 
-#include <mutex>
-
 namespace
 {
 /** The host-facing ID. JUCE's LV2 wrapper writes an ID into its metadata as a name
@@ -24,17 +22,17 @@ juce::AudioParameterFloatAttributes labelled (const juce::String& unitLabel)
 }
 
 /** The field of a group's block that a group parameter code names; null for a code without one. */
-float* groupField (MGroupParams& params, int code)
+float MGroupParams::*groupField (int code)
 {
     switch (code)
     {
-        case 100: return &params.gainDb;
-        case 101: return &params.attackScale;
-        case 102: return &params.decayScale;
-        case 103: return &params.sustainScale;
-        case 104: return &params.releaseScale;
-        case 106: return &params.pan;
-        case 107: return &params.transpose;
+        case 100: return &MGroupParams::gainDb;
+        case 101: return &MGroupParams::attackScale;
+        case 102: return &MGroupParams::decayScale;
+        case 103: return &MGroupParams::sustainScale;
+        case 104: return &MGroupParams::releaseScale;
+        case 106: return &MGroupParams::pan;
+        case 107: return &MGroupParams::transpose;
         default: return nullptr;
     }
 }
@@ -97,35 +95,13 @@ CQSPGroupParameter::CQSPGroupParameter (CQSP& ownerToUse, int codeToUse, const j
 {
 }
 
+// The change may come on the audio thread: the engine takes it without a lock, and
+// drops it while a load replaces the groups (the loaded file's values win anyway).
 void CQSPGroupParameter::valueChanged (float newValue)
 {
-    auto& instrument = owner.instrument;
-    if (code > 99 && storeIntoGroup (newValue))
-        instrument.requestGroupUpdate (groupIndex);
+    if (const auto field = code > 99 ? groupField (code) : nullptr; field != nullptr && ! owner.isReplacingModel())
+        owner.instrument.storeGroupField (groupIndex, field, newValue);
     owner.refreshEditor();
-}
-
-bool CQSPGroupParameter::storeIntoGroup (float newValue)
-{
-    auto& instrument = owner.instrument;
-    // The change may come on the audio thread, which must not wait while a load
-    // holds the model lock to replace the groups: then it is dropped with the old group.
-    std::unique_lock<qsp::Mutex> lock (instrument.modelMutex, std::try_to_lock);
-    if (! lock.owns_lock())
-    {
-        if (owner.isReplacingModel())
-            return false;
-        lock.lock();
-    }
-    if (owner.isReplacingModel())
-        return false;
-
-    auto* group = instrument.groupAt (groupIndex);
-    auto* field = group != nullptr ? groupField (group->params, code) : nullptr;
-    if (field == nullptr)
-        return false;
-    qsp::relaxedStore (*field, newValue);
-    return true;
 }
 
 namespace CQSPParameters

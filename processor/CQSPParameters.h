@@ -53,8 +53,6 @@ protected:
     void valueChanged (float newValue) override;
 
 private:
-    bool storeIntoGroup (float newValue);
-
     CQSP& owner;
     const int code;
     const int groupIndex;

@@ -116,7 +116,31 @@ void CQSP::setStateInformation (const void* data, int sizeInBytes)
 
     const auto path = juce::String::fromUTF8 (bytes, pathBytes);
     const auto* engineStart = zero == end ? bytes : zero + 1;
-    loadInstrument (-1, path, juce::MemoryBlock (engineStart, (size_t) (end - engineStart)), true);
+    juce::MemoryBlock enginePart (engineStart, (size_t) (end - engineStart));
+    loadInstrument (-1, path, enginePart, true);
+    showSavedParameters (enginePart);
+}
+
+void CQSP::showSavedParameters (const juce::MemoryBlock& state)
+{
+    // Shown before the job applies them, so that a host reading the parameters as
+    // soon as the restore returns sees them; the job's end shows what it applied.
+    if (state.getSize() < instrumentBlockBytes)
+        return;
+
+    std::vector<MGroupParams> groups;
+    int32_t groupCount = -1;
+    if (state.getSize() >= groupRecordsOffset)
+    {
+        const auto savedCount = readInt32 (state, groupCountOffset);
+        if (savedCount >= 0 && (uint64_t) state.getSize() >= groupRecordsOffset + groupBlockBytes * (uint64_t) savedCount)
+        {
+            groupCount = savedCount;
+            for (int i = 0; i < groupCount; ++i)
+                groups.push_back (readBlock<MGroupParams> (state, groupRecordsOffset + groupBlockBytes * (size_t) i));
+        }
+    }
+    reflection.showSaved (readBlock<MInstrumentParams> (state, 0), groups.data(), groupCount);
 }
 
 void CQSP::applyParameterState (const juce::MemoryBlock& state)

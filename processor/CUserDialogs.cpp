@@ -1,90 +1,122 @@
 #include "processor/CUserDialogs.h"
 
+#include "processor/CChooserWindow.h"
+
 #include <algorithm>
 #include <optional>
 #include <vector>
 
 namespace
 {
+/** False without a display (a scanner, a render server): no window can be shown. */
+bool canShowWindows()
+{
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
 class NativeDialogs : public CUserDialogs
 {
 public:
-    ~NativeDialogs() override
-    {
-        // An open chooser's callback is dropped with it; an open box just closes.
-        choosers.clear();
-        for (auto& box : boxes)
-            box.deleteAndZero();
-    }
+    ~NativeDialogs() override { closeAll(); }
 
     void showMessage (const juce::String& title, const juce::String& text) override
     {
-        open (title, text, 1, {});
+        open (title, text, { "OK" }, {});
     }
 
     void showInformation (const juce::String& title, const juce::String& text, juce::Colour background) override
     {
-        open (title, text, 2, background);
+        open (title, text, { "OK", "Cancel" }, background);
     }
 
     void chooseFolder (const juce::String& title, const juce::File& startFolder,
                        std::function<void (const juce::File&)> done) override
     {
-        launch (title, startFolder, "*",
-                juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                std::move (done));
+        launch (title, startFolder, "*", CChooserWindow::Mode::folders, std::move (done));
     }
 
     void chooseFile (const juce::String& title, const juce::File& startFolder, const juce::String& pattern,
                      std::function<void (const juce::File&)> done) override
     {
-        launch (title, startFolder, pattern,
-                juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                std::move (done));
+        launch (title, startFolder, pattern, CChooserWindow::Mode::files, std::move (done));
+    }
+
+    void closeAll() override
+    {
+        // Taken out first: a chooser's answer may open another dialog, which stays.
+        auto closing = std::move (windows);
+        windows.clear();
+        for (auto& window : closing)
+            if (auto* chooser = dynamic_cast<CChooserWindow*> (window.get()))
+                chooser->cancel();
+        closing.clear();
     }
 
 private:
-    void open (const juce::String& title, const juce::String& text, int buttons, std::optional<juce::Colour> background)
+    // The boxes are not modal, for the reason the chooser window gives.
+    void open (const juce::String& title, const juce::String& text, std::vector<juce::String> buttons,
+               std::optional<juce::Colour> background)
     {
-        auto& lookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
-        auto* box = lookAndFeel.createAlertWindow (title, text, "OK", "Cancel", {}, juce::MessageBoxIconType::NoIcon,
-                                                  buttons, nullptr);
+        if (! canShowWindows())
+            return;
+
+        auto box = std::make_unique<juce::AlertWindow> (title, text, juce::MessageBoxIconType::NoIcon);
+        for (size_t i = 0; i < buttons.size(); ++i)
+        {
+            const bool last = i + 1 == buttons.size();
+            box->addButton (buttons[i], (int) i + 1, i == 0 ? juce::KeyPress (juce::KeyPress::returnKey) : juce::KeyPress(),
+                            last ? juce::KeyPress (juce::KeyPress::escapeKey) : juce::KeyPress());
+        }
         if (background.has_value())
         {
             box->setColour (juce::AlertWindow::backgroundColourId, *background);
             box->setColour (juce::AlertWindow::textColourId, background->contrasting());
         }
 
-        boxes.erase (std::remove_if (boxes.begin(), boxes.end(), [] (const auto& b) { return b == nullptr; }), boxes.end());
-        boxes.emplace_back (box);
-        box->enterModalState (true, nullptr, true);
+        auto* raw = box.get();
+        for (auto* child : raw->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child))
+                button->onClick = [this, raw] { release (raw); };
+
+        raw->setAlwaysOnTop (true);
+        raw->setVisible (true);
+        raw->toFront (true);
+        windows.push_back (std::move (box));
     }
 
-    // Each chooser is owned here until it answers: a chooser must outlive its
-    // asynchronous run, and one still open when the plug-in goes must close with it.
-    void launch (const juce::String& title, const juce::File& startFolder, const juce::String& pattern, int flags,
-                 std::function<void (const juce::File&)> done)
+    void launch (const juce::String& title, const juce::File& startFolder, const juce::String& pattern,
+                 CChooserWindow::Mode mode, std::function<void (const juce::File&)> done)
     {
-        auto& chooser = choosers.emplace_back (std::make_unique<juce::FileChooser> (title, startFolder, pattern));
-        auto* raw = chooser.get();
-        raw->launchAsync (flags, [this, raw, done = std::move (done)] (const juce::FileChooser& c)
+        if (! canShowWindows())
         {
-            const auto result = c.getResult();
-            // The chooser is released only after its own callback is done with it.
-            const auto found = std::find_if (choosers.begin(), choosers.end(), [raw] (const auto& p) { return p.get() == raw; });
-            std::unique_ptr<juce::FileChooser> finished;
-            if (found != choosers.end())
+            done ({});
+            return;
+        }
+        // The window answers once and then goes (unless closeAll already took it).
+        auto self = std::make_shared<juce::Component*> (nullptr);
+        auto chooser = std::make_unique<CChooserWindow> (title, startFolder, pattern, mode,
+            [this, self, done = std::move (done)] (const juce::File& result)
             {
-                finished = std::move (*found);
-                choosers.erase (found);
-            }
-            juce::MessageManager::callAsync ([chooser = std::shared_ptr<juce::FileChooser> (std::move (finished))] {});
-            done (result);
-        });
+                release (*self);
+                done (result);
+            });
+        *self = chooser.get();
+        windows.push_back (std::move (chooser));
     }
 
-    std::vector<std::unique_ptr<juce::FileChooser>> choosers;
-    std::vector<juce::Component::SafePointer<juce::Component>> boxes;
+    /** A window whose button was pressed goes once its own callback is done with it. */
+    void release (juce::Component* window)
+    {
+        const auto found = std::find_if (windows.begin(), windows.end(), [window] (const auto& w) { return w.get() == window; });
+        if (found == windows.end())
+            return;
+        std::shared_ptr<juce::Component> finished (std::move (*found));
+        windows.erase (found);
+        finished->setVisible (false);
+        juce::MessageManager::callAsync ([finished] {});
+    }
+
+    std::vector<std::unique_ptr<juce::Component>> windows;
 };
 } // namespace
 

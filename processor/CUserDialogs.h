@@ -33,7 +33,13 @@ public:
     virtual void chooseFile (const juce::String& title, const juce::File& startFolder, const juce::String& pattern,
                              std::function<void (const juce::File&)> done) = 0;
 
-    /** The platform's own dialogs, owned by one plug-in instance: the boxes and
-        choosers still open when it is deleted are closed without an answer. */
+    /** Closes every open box and chooser at once; a chooser answers with an empty
+        file. The editor calls it as it goes, while the host's window still exists. */
+    virtual void closeAll() {}
+
+    /** The platform's own dialogs, owned by one plug-in instance. Without a display
+        no box is shown and a chooser answers at once with an empty file. Nothing
+        is modal, so that a host can close the editor whenever it likes; the boxes
+        and choosers still open when the instance goes are closed with it. */
     static std::unique_ptr<CUserDialogs> createNative();
 };

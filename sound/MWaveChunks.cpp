@@ -9,6 +9,15 @@
 namespace
 {
 constexpr std::uint32_t formatChunkBytes = 16;
+constexpr std::uint32_t extensibleFormatBytes = 40;
+constexpr std::uint16_t pcmTag = 1;
+constexpr std::uint16_t floatTag = 3;
+constexpr std::uint16_t extensibleTag = 0xFFFE;
+
+// Every sub-format GUID of the extensible format ends in these bytes after its
+// 16-bit format code.
+constexpr std::uint8_t subFormatTail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
 constexpr std::uint32_t sampleChunkBytes = 36;
 constexpr std::uint32_t loopRecordBytes = 24;
 
@@ -22,21 +31,35 @@ bool isId (const std::uint8_t* bytes, const char* id)
     return std::memcmp (bytes, id, 4) == 0;
 }
 
+/** The format of the samples: plain PCM or float, or either inside the extensible
+    format; 0 for anything else. */
+std::uint16_t sampleFormatTag (std::FILE* file, std::uint64_t body, std::uint64_t bodyBytes, std::uint16_t formatTag)
+{
+    if (formatTag != extensibleTag)
+        return formatTag;
+
+    std::uint8_t bytes[extensibleFormatBytes];
+    if (bodyBytes < extensibleFormatBytes || ! readAt (file, body, bytes, sizeof (bytes))
+        || std::memcmp (bytes + 26, subFormatTail, sizeof (subFormatTail)) != 0)
+        return 0;
+    return qsp::loadLE16 (bytes + 24);
+}
+
 bool readFormat (std::FILE* file, std::uint64_t body, std::uint64_t bodyBytes, MWaveFacts& facts)
 {
     std::uint8_t bytes[formatChunkBytes];
     if (bodyBytes < formatChunkBytes || ! readAt (file, body, bytes, sizeof (bytes)))
         return false;
 
-    const auto formatTag = qsp::loadLE16 (bytes);
+    const auto formatTag = sampleFormatTag (file, body, bodyBytes, qsp::loadLE16 (bytes));
     const auto channels = qsp::loadLE16 (bytes + 2);
     const auto sampleRate = (std::int32_t) qsp::loadLE32 (bytes + 4);
     const auto storedAlignment = qsp::loadLE16 (bytes + 12);
     const auto bits = qsp::loadLE16 (bytes + 14);
 
-    if (formatTag != 1 || channels < 1 || channels > 2 || sampleRate <= 0)
+    if ((formatTag != pcmTag && formatTag != floatTag) || channels < 1 || channels > 2 || sampleRate <= 0)
         return false;
-    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+    if (formatTag == floatTag ? bits != 32 : (bits != 8 && bits != 16 && bits != 24 && bits != 32))
         return false;
 
     const std::uint64_t bytesPerSample = bits / 8u;
@@ -49,6 +72,7 @@ bool readFormat (std::FILE* file, std::uint64_t body, std::uint64_t bodyBytes, M
     facts.channelCount = channels;
     facts.sampleRate = sampleRate;
     facts.bytesPerSample = (std::int32_t) bytesPerSample;
+    facts.floatSamples = formatTag == floatTag;
     facts.blockAlignment = blockAlignment;
     return true;
 }

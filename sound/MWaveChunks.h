@@ -13,6 +13,7 @@ struct MWaveFacts
     bool hasSampleChunk = false;
     bool hasLoop = false;
     std::int32_t bytesPerSample = 0;  // 1 to 4 once a "fmt " chunk was read
+    bool floatSamples = false;        // 32-bit IEEE floats rather than integers
     std::int64_t loopStart = 0;
     std::int64_t loopEnd = 0;
     std::uint64_t blockAlignment = 0; // bytes per frame
@@ -24,11 +25,12 @@ struct MWaveFacts
     bool sameFrameLayout (const MWaveFacts& other) const noexcept
     {
         return channelCount == other.channelCount && bytesPerSample == other.bytesPerSample
-            && blockAlignment == other.blockAlignment;
+            && blockAlignment == other.blockAlignment && floatSamples == other.floatSamples;
     }
 };
 
 /** Walks the chunks of the whole file. False for anything but 8-, 16-, 24- or 32-bit
-    integer PCM in one or two channels, including a "data" chunk before any "fmt ".
+    integer PCM or 32-bit float in one or two channels (plain or in the extensible
+    format), including a "data" chunk before any "fmt ".
     The frame count never exceeds the bytes the file holds after the data offset. */
 bool readWaveFacts (std::FILE* file, MWaveFacts& facts);

@@ -7,6 +7,8 @@
 #include "sound/MLittleEndian.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 std::atomic<int> openWaveFileCount { 0 };
 
@@ -17,6 +19,27 @@ std::int32_t signed24 (const std::uint8_t* bytes) noexcept
     return (std::int32_t) (((std::uint32_t) bytes[0] << 8) | ((std::uint32_t) bytes[1] << 16)
                            | ((std::uint32_t) bytes[2] << 24))
          >> 8;
+}
+
+// Stored floats come out within full scale, and values that are not finite as silence.
+float storedFloat (const std::uint8_t* bytes) noexcept
+{
+    const std::uint32_t bits = qsp::loadLE32 (bytes);
+    float value;
+    std::memcpy (&value, &bits, sizeof (value));
+    return std::isfinite (value) ? std::clamp (value, -1.0f, 1.0f) : 0.0f;
+}
+
+void floatsToInt16 (const std::uint8_t* raw, std::int64_t values, std::int16_t* out)
+{
+    for (std::int64_t i = 0; i < values; ++i)
+        out[i] = (std::int16_t) std::clamp (std::lround (storedFloat (raw + 4 * i) * 32768.0f), -32768L, 32767L);
+}
+
+void floatsToFloat (const std::uint8_t* raw, std::int64_t values, float* out)
+{
+    for (std::int64_t i = 0; i < values; ++i)
+        out[i] = storedFloat (raw + 4 * i);
 }
 
 void convertToInt16 (const std::uint8_t* raw, std::int32_t bytesPerSample, std::int64_t values, std::int16_t* out)
@@ -153,7 +176,7 @@ std::int64_t MWaveFile::readRaw (void* destination, std::int64_t frames)
 
 std::int64_t MWaveFile::readFramesInt16 (std::int16_t* out, std::int64_t frames)
 {
-    if (! openFlag || facts.blockAlignment == 0 || facts.bytesPerSample == 4)
+    if (! openFlag || facts.blockAlignment == 0 || (facts.bytesPerSample == 4 && ! facts.floatSamples))
         return 0;
 
     std::int64_t total = 0;
@@ -171,7 +194,10 @@ std::int64_t MWaveFile::readFramesInt16 (std::int16_t* out, std::int64_t frames)
         {
             std::uint8_t* raw = qsp::conversionScratch();
             got = readRaw (raw, count);
-            convertToInt16 (raw, facts.bytesPerSample, got * facts.channelCount, target);
+            if (facts.floatSamples)
+                floatsToInt16 (raw, got * facts.channelCount, target);
+            else
+                convertToInt16 (raw, facts.bytesPerSample, got * facts.channelCount, target);
         }
 
         total += got;
@@ -192,7 +218,10 @@ std::int64_t MWaveFile::readFramesFloat (float* out, std::int64_t frames)
     {
         const std::int64_t count = std::min (framesPerPiece(), frames - total);
         const std::int64_t got = readRaw (raw, count);
-        convertToFloat (raw, facts.bytesPerSample, got * facts.channelCount, out + total * facts.channelCount);
+        if (facts.floatSamples)
+            floatsToFloat (raw, got * facts.channelCount, out + total * facts.channelCount);
+        else
+            convertToFloat (raw, facts.bytesPerSample, got * facts.channelCount, out + total * facts.channelCount);
 
         total += got;
         if (got < count)

@@ -1,5 +1,5 @@
-// A RIFF/WAVE file on disk: 8-, 16-, 24- or 32-bit integer PCM, mono or stereo,
-// with the loop and root key of its "smpl" chunk. The file is held open only
+// A RIFF/WAVE file on disk: 8-, 16-, 24- or 32-bit integer PCM or 32-bit float
+// (plain or in the extensible format), mono or stereo, with the loop and root key of its "smpl" chunk. The file is held open only
 // between open (or reopen) and close; what the chunk walk learnt survives a close.
 #pragma once
 

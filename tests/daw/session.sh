@@ -6,9 +6,9 @@
 # the test instrument: both renders sound the sequence at its pitches and are
 # identical sample for sample. In VST 2.4 and VST3 Ardour also turns the "Gain"
 # host parameter to -6 dB before saving, and the renders are heard at that gain;
-# Ardour 7.3 offers no parameters of the LV2 build (JUCE publishes them as LV2
-# patch properties, which Ardour does not automate), so that one plays at the
-# instrument's own gain.
+# the LV2 build's parameters are LV2 patch properties, which Ardour 7.3 shows as
+# property controls (lv2-properties.sh automates one), so that one plays at the
+# instrument's own gain here.
 # usage: session.sh <work folder> <lv2|vst3|vst2> <plug-in: LV2 folder, VST3 bundle or VST 2.4 module> <qse-tool>
 set -euo pipefail
 source "$(dirname "$0")/daw-common.sh"

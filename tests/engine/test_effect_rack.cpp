@@ -582,22 +582,45 @@ TEST (EffectRack, OutOfRangeSettingsAndRatesNeitherCrashNorHang)
 {
     constexpr float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Noise of peak 0.5 through every stage: the delay's feedback and the reverb are
+    // held below runaway, so the output stays within a few times the input.
+    constexpr float outputBound = 8.0f;
     for (float v : { -inf, -1.0e30f, -5.0f, nan, 1.0e9f, 1.0e30f, inf })
     {
+        SCOPED_TRACE (v);
         auto p = paramsWith (allStages);
         p.distortionDrive = p.distortionGain = v;
         p.delayTimeSec = p.delayFeedback = v;
         p.chorusFrequency = p.chorusMod = v;
         p.reverbSize = p.reverbWidth = v;
         p.delaySyncLeft = static_cast<int32_t> (std::isfinite (v) ? std::fmod (v, 1000.0f) : -1.0f);
-        auto rack = preparedRack (48000.0);
-        for (double rate : { 0.0, -44100.0, 1.0e12, static_cast<double> (nan) })
-            rack->prepare (rate);
-        rack->setTempo (v, -3);
-        rack->configure (p);
-        auto s = noisePair (3000, 7);
-        runInBlocks (*rack, s);
-        runPerSample (*rack, s);
+
+        // The same hostile preparation for both forms: the per-sample one is the
+        // block form's reference.
+        auto perSampleRack = preparedRack (48000.0), blockRack = preparedRack (48000.0);
+        for (auto* rack : { perSampleRack.get(), blockRack.get() })
+        {
+            for (double rate : { 0.0, -44100.0, 1.0e12, static_cast<double> (nan) })
+                rack->prepare (rate);
+            rack->setTempo (v, -3);
+            rack->configure (p);
+        }
+        auto perSample = noisePair (3000, 7), inBlocks = perSample;
+        runPerSample (*perSampleRack, perSample);
+        runInBlocks (*blockRack, inBlocks);
+
+        float peak = 0.0f;
+        for (size_t n = 0; n < perSample.left.size(); ++n)
+        {
+            ASSERT_TRUE (std::isfinite (perSample.left[n]) && std::isfinite (perSample.right[n])) << n;
+            peak = std::max ({ peak, std::abs (perSample.left[n]), std::abs (perSample.right[n]) });
+            // The convolution's partitioned form rounds apart from its direct form,
+            // the more so at the louder signal the extreme drive gives it.
+            ASSERT_NEAR (inBlocks.left[n], perSample.left[n], 1e-4f) << n;
+            ASSERT_NEAR (inBlocks.right[n], perSample.right[n], 1e-4f) << n;
+        }
+        EXPECT_LE (peak, outputBound);
+        EXPECT_GT (peak, 0.01f) << "the rack still passes sound";
     }
 }
 } // namespace

@@ -1,7 +1,8 @@
 // Instrument files carry every setting as stored, and saved states every restored
 // one: each field of the three blocks, set in turn to values far outside any range
-// it has, must leave the instrument playable with finite output and (in the
-// sanitizer run) without undefined behaviour.
+// it has, must leave the file loadable and the instrument playable with finite
+// output within the clipper's range and (in the sanitizer run) without undefined
+// behaviour.
 #include "support/QseFixture.h"
 #include "support/TempFolder.h"
 
@@ -60,7 +61,7 @@ qse::InstrumentEntry everythingOn()
 }
 
 /** Notes, controllers and bend across a few blocks; false at the first value that
-    is not finite. */
+    is not finite or lies outside the output clipper's range. */
 bool playsFinite (MInstrument& instrument)
 {
     std::vector<float> left (256), right (256);
@@ -81,7 +82,8 @@ bool playsFinite (MInstrument& instrument)
                 instrument.addEvent (0x80, 0, note, 0, 0);
         instrument.render (channels, 2, 256);
         for (size_t i = 0; i < left.size(); ++i)
-            if (! std::isfinite (left[i]) || ! std::isfinite (right[i]))
+            if (! std::isfinite (left[i]) || ! std::isfinite (right[i]) || std::abs (left[i]) > 1.0f
+                || std::abs (right[i]) > 1.0f)
                 return false;
     }
     return true;
@@ -92,6 +94,7 @@ void sweep (const char* blockName, const std::function<Block& (qse::InstrumentEn
 {
     TempFolder folder;
     const auto path = folder.pathOf ("hostile.qse");
+    int played = 0;
     for (const auto& field : MParameterFields::of<Block>())
         for (const double value : extremesOf (field.type))
         {
@@ -101,12 +104,14 @@ void sweep (const char* blockName, const std::function<Block& (qse::InstrumentEn
                 continue;
             writeQse (path, description);
 
+            // A stored setting never makes the file unloadable: the engine bounds
+            // what it uses, so every file loads and plays.
             MInstrument instrument;
-            if (instrument.load (path))
-            {
-                EXPECT_TRUE (playsFinite (instrument));
-            }
+            ASSERT_TRUE (instrument.load (path));
+            EXPECT_TRUE (playsFinite (instrument));
+            ++played;
         }
+    EXPECT_GT (played, 0);
 }
 } // namespace
 

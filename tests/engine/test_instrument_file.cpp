@@ -49,13 +49,15 @@ TEST (InstrumentFileHeader, MagicAndVersionDecideWhetherTheFileLoads)
         int32_t version;
         const char* magic;
         bool loads;
+        const char* reason;
     };
     const Case cases[] = {
-        { "version 199", 199, "QSE ", false },
-        { "version 200", 200, "QSE ", true },
-        { "version 5000", 5000, "QSE ", true },
-        { "fourth magic byte not a space", 200, "QSE!", false },
-        { "first magic byte wrong", 200, "XSE ", false },
+        { "version 199", 199, "QSE ", false, "version at byte 4: expected 200 or higher, found 199" },
+        { "version 200", 200, "QSE ", true, "" },
+        { "version 5000", 5000, "QSE ", true, "" },
+        { "fourth magic byte not a space", 200, "QSE!", false, "magic at byte 0: expected \"QSE \", found \"QSE!\"" },
+        { "first magic byte wrong", 200, "XSE ", false, "magic at byte 0: expected \"QSE \", found \"XSE \"" },
+        { "first magic byte unprintable", 200, "\x01SE ", false, "magic at byte 0: expected \"QSE \", found \"\\x01SE \"" },
     };
 
     TempFolder folder;
@@ -75,6 +77,7 @@ TEST (InstrumentFileHeader, MagicAndVersionDecideWhetherTheFileLoads)
         EXPECT_EQ (instrument.load (path), c.loads);
         EXPECT_EQ (instrument.groupCount(), c.loads ? 1 : 0);
         EXPECT_EQ (instrument.name, c.loads ? "Loaded Name" : "Before");
+        EXPECT_EQ (instrument.lastLoadFailure(), c.reason);
     }
 }
 
@@ -83,6 +86,7 @@ TEST (InstrumentFileHeader, AFileThatCannotBeOpenedChangesNothing)
     TempFolder folder;
     MInstrument instrument;
     EXPECT_FALSE (instrument.load (folder.pathOf ("absent.qse")));
+    EXPECT_EQ (instrument.lastLoadFailure(), "the file cannot be opened: No such file or directory");
     ASSERT_EQ (instrument.groupCount(), 1);
     EXPECT_EQ (instrument.groupAt (0)->name, "Default Group");
     EXPECT_TRUE (instrument.isGroupActive (instrument.groupAt (0)));

@@ -119,35 +119,51 @@ TEST (InstrumentFileHostile, EveryPrefixOfAValidFileFailsCleanly)
             if (loaded.result || ! loaded.cleared)
                 ADD_FAILURE() << "a prefix of " << length << " of " << size << " bytes "
                               << (loaded.result ? "loaded" : "left groups behind");
+            else if (const auto& reason = instrument.lastLoadFailure(); reason.find (" at byte ") == std::string::npos
+                                                                      || reason.find (": expected ") == std::string::npos)
+                ADD_FAILURE() << "a prefix of " << length << " bytes fails without a reason: '" << reason << "'";
         }
     }
 }
 
 TEST (InstrumentFileHostile, ImpossibleCountsAndSizesFailCleanly)
 {
+    // The reason names the part and where it begins (the end of the file: size_t
+    // max), and says what was found.
+    constexpr size_t atEnd = std::numeric_limits<size_t>::max();
     struct Case
     {
         const char* what;
         size_t offset;
         uint64_t value;
         int size;
+        const char* part;
+        size_t partOffset;
+        const char* found;
     };
     const Case cases[] = {
-        { "negative image size", Offsets::imageSize, 0xFFFFFFFF, 4 },
-        { "image larger than the file", Offsets::imageSize, 0x7FFFFFFF, 4 },
-        { "negative list count", Offsets::listCount, 0xFFFFFFFF, 4 },
-        { "list longer than the file", Offsets::listCount, 0x7FFFFFFF, 4 },
-        { "negative group count", Offsets::groupCount, 0xFFFFFFFF, 4 },
-        { "more groups than the file could hold", Offsets::groupCount, 0x7FFFFFFF, 4 },
-        { "one group more than stored", Offsets::groupCount, 2, 4 },
-        { "negative sample count", Offsets::sampleCount, 0xFFFFFFFF, 4 },
-        { "more samples than the file could hold", Offsets::sampleCount, 0x7FFFFFFF, 4 },
-        { "one sample more than stored", Offsets::sampleCount, 4, 4 },
-        { "negative channel count", Offsets::recordChannels, 0xFFFFFFFF, 4 },
-        { "record of huge channel count", Offsets::recordChannels, 0x7FFFFFFF, 4 },
-        { "negative frame count", Offsets::recordFrames, ~uint64_t { 0 }, 8 },
-        { "frame count that overflows the record size", Offsets::recordFrames, uint64_t { 1 } << 62, 8 },
-        { "record longer than the file", Offsets::recordFrames, 100000, 8 },
+        { "negative image size", Offsets::imageSize, 0xFFFFFFFF, 4, "image size", Offsets::imageSize, "found -1" },
+        { "image larger than the file", Offsets::imageSize, 0x7FFFFFFF, 4, "image size", Offsets::imageSize, "found 2147483647" },
+        { "negative list count", Offsets::listCount, 0xFFFFFFFF, 4, "list count", Offsets::listCount, "found -1" },
+        { "list longer than the file", Offsets::listCount, 0x7FFFFFFF, 4, "list count", Offsets::listCount, "found 2147483647" },
+        { "negative group count", Offsets::groupCount, 0xFFFFFFFF, 4, "group count", Offsets::groupCount, "found -1" },
+        { "more groups than the file could hold", Offsets::groupCount, 0x7FFFFFFF, 4, "group count", Offsets::groupCount,
+          "found 2147483647" },
+        { "one group more than stored", Offsets::groupCount, 2, 4, "group 1: name", atEnd, "but the file ends first" },
+        { "negative sample count", Offsets::sampleCount, 0xFFFFFFFF, 4, "group 0: sample count", Offsets::sampleCount, "found -1" },
+        { "more samples than the file could hold", Offsets::sampleCount, 0x7FFFFFFF, 4, "group 0: sample count",
+          Offsets::sampleCount, "found 2147483647" },
+        { "one sample more than stored", Offsets::sampleCount, 4, 4, "group 0: sample count", Offsets::sampleCount, "found 4" },
+        { "negative channel count", Offsets::recordChannels, 0xFFFFFFFF, 4, "group 0, sample 0: sound record",
+          Offsets::firstRecord, "found -1 channels" },
+        { "record of huge channel count", Offsets::recordChannels, 0x7FFFFFFF, 4, "group 0, sample 0: sound record data",
+          Offsets::firstRecord + 24, "bytes remain" },
+        { "negative frame count", Offsets::recordFrames, ~uint64_t { 0 }, 8, "group 0, sample 0: sound record",
+          Offsets::firstRecord, "and -1 frames" },
+        { "frame count that overflows the record size", Offsets::recordFrames, uint64_t { 1 } << 62, 8,
+          "group 0, sample 0: sound record", Offsets::firstRecord, "and 4611686018427387904 frames" },
+        { "record longer than the file", Offsets::recordFrames, 100000, 8, "group 0, sample 0: sound record data",
+          Offsets::firstRecord + 24, "bytes remain" },
     };
 
     TempFolder folder;
@@ -161,6 +177,11 @@ TEST (InstrumentFileHostile, ImpossibleCountsAndSizesFailCleanly)
         const auto loaded = loadFile (instrument, path);
         EXPECT_FALSE (loaded.result);
         EXPECT_TRUE (loaded.cleared);
+        const auto& reason = instrument.lastLoadFailure();
+        const auto where = std::string (c.part) + " at byte "
+                         + std::to_string (c.partOffset == atEnd ? whole.size() : c.partOffset) + ": expected ";
+        EXPECT_EQ (reason.rfind (where, 0), 0u) << reason;
+        EXPECT_NE (reason.find (c.found), std::string::npos) << reason;
         patch (path, c.offset, valueAt (whole, c.offset, c.size), c.size);
     }
 }
@@ -223,6 +244,8 @@ TEST (InstrumentFileHostile, StringsLongerThanTheirLimitFail)
         const auto loaded = loadFile (instrument, path);
         EXPECT_EQ (loaded.result, ! c.dropTerminator);
         EXPECT_EQ (loaded.cleared, c.dropTerminator);
+        EXPECT_EQ (instrument.lastLoadFailure(),
+                   c.dropTerminator ? "instrument name at byte 9: expected a text ended by a zero byte within 1024 bytes, but none comes in time" : "");
         std::string peeked = "unchanged";
         EXPECT_EQ (instrument.peekHeader (path, peeked, 0), c.dropTerminator ? 0 : (int32_t) 0xFF102030u);
         EXPECT_EQ (peeked, c.dropTerminator ? "unchanged" : description.name);

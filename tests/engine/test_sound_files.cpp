@@ -156,6 +156,62 @@ INSTANTIATE_TEST_SUITE_P (
         ConversionCase { "32bitStereo", 32, 2, floats ({ 0.75, -1, 0, 0.5 }), {}, floats ({ 0.75, -1, 0, 0.5 }) }),
     CaseName());
 
+//==============================================================================
+// Float data and the extensible format: the same values as plain PCM of that width.
+
+struct FormatCase
+{
+    const char* name;
+    Bytes format;
+    Bytes data;
+    std::vector<std::int16_t> asInt16;
+    std::vector<float> asFloat;
+};
+
+class WaveFormats : public ::testing::TestWithParam<FormatCase>
+{
+};
+
+TEST_P (WaveFormats, ReadTheirValues)
+{
+    const auto& c = GetParam();
+    TempFolder folder;
+    auto wave = openWave (folder.write ("f.wav", riffWave ({ WavChunk ("fmt ", c.format), WavChunk ("data", c.data) })));
+    ASSERT_NE (wave, nullptr);
+    const auto frames = (std::int64_t) c.asFloat.size() / wave->getNumChannels();
+    EXPECT_EQ (wave->getNumFrames(), frames);
+
+    std::int64_t got = -1;
+    const auto asFloat = readFrames<float> (*wave, 0, frames, got, untouchedFloat);
+    EXPECT_EQ (got, frames);
+    for (std::size_t i = 0; i < c.asFloat.size(); ++i)
+        EXPECT_EQ (asFloat[i], c.asFloat[i]) << "value " << i;
+    EXPECT_TRUE (guardIntact (asFloat, c.asFloat.size(), untouchedFloat));
+
+    const auto asInt16 = readFrames<std::int16_t> (*wave, 0, frames, got, untouched16);
+    EXPECT_EQ (got, frames);
+    for (std::size_t i = 0; i < c.asInt16.size(); ++i)
+        EXPECT_EQ (asInt16[i], c.asInt16[i]) << "value " << i;
+    EXPECT_TRUE (guardIntact (asInt16, c.asInt16.size(), untouched16));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Tags, WaveFormats,
+    ::testing::Values (
+        // Floats beyond full scale are held at it, and values that are not finite are silence.
+        FormatCase { "FloatStereo", fmtBody (3, 2, 48000, 8, 32), floatBytes (floats ({ 0.5, -1, 2, -3 })),
+                     { 16384, -32768, 32767, -32768 }, floats ({ 0.5, -1, 1, -1 }) },
+        FormatCase { "FloatNotFinite", fmtBody (3, 1, 48000, 4, 32), floatBytes ({ NAN, INFINITY, -0.25f }), { 0, 0, -8192 },
+                     floats ({ 0, 0, -0.25 }) },
+        FormatCase { "ExtensibleFloat", extensibleFmtBody (3, 1, 44100, 32, 32), floatBytes (floats ({ 0.25, -0.5 })),
+                     { 8192, -16384 }, floats ({ 0.25, -0.5 }) },
+        FormatCase { "Extensible16", extensibleFmtBody (1, 2, 44100, 16, 16), pcmBytes (floats ({ -1, q16, 0.5, 0 }), 16),
+                     { -32768, 1, 16384, 0 }, floats ({ -1, q16, 0.5, 0 }) },
+        // 20 valid bits in 24-bit containers read as 24-bit data.
+        FormatCase { "Extensible24", extensibleFmtBody (1, 1, 96000, 24, 20), pcmBytes (floats ({ -1, 256 * q24, 0.5 }), 24),
+                     { -32768, 1, 16384 }, floats ({ -1, 256 * q24, 0.5 }) }),
+    CaseName());
+
 TEST (WavePieces, LongRequestIsServedWholeAcrossScratchPieces)
 {
     // 100,000 frames of 24-bit stereo are 600,000 bytes: more than two scratch pieces.
@@ -469,8 +525,13 @@ INSTANTIATE_TEST_SUITE_P (
         RejectCase { "ShortHeader", { 'R', 'I', 'F', 'F', 4, 0, 0 } },
         RejectCase { "NotRiff", withHeader ("RIFX", "WAVE") },
         RejectCase { "NotWave", withHeader ("RIFF", "AVI ") },
-        RejectCase { "FloatTag", withFormat (fmtBody (3, 2, 44100, 8, 32)) },
-        RejectCase { "ExtensibleTag", withFormat (fmtBody (0xFFFE, 2, 44100, 4, 16)) },
+        RejectCase { "DoubleFloats", withFormat (fmtBody (3, 2, 44100, 16, 64)) },
+        RejectCase { "SixteenBitFloats", withFormat (fmtBody (3, 2, 44100, 4, 16)) },
+        RejectCase { "ExtensibleWithoutSubFormat", withFormat (fmtBody (0xFFFE, 2, 44100, 4, 16)) },
+        RejectCase { "ExtensibleAdpcm", withFormat (extensibleFmtBody (2, 2, 44100, 16, 16)) },
+        RejectCase { "ExtensibleForeignGuid", withFormat (extensibleFmtBody (1, 2, 44100, 16, 16, false)) },
+        RejectCase { "ExtensibleThreeChannels", withFormat (extensibleFmtBody (1, 3, 44100, 16, 16)) },
+        RejectCase { "ExtensibleDoubleFloats", withFormat (extensibleFmtBody (3, 2, 44100, 64, 64)) },
         RejectCase { "ThreeChannels", withFormat (fmtBody (1, 3, 44100, 6, 16)) },
         RejectCase { "ZeroChannels", withFormat (fmtBody (1, 0, 44100, 0, 16)) },
         RejectCase { "TwelveBits", withFormat (fmtBody (1, 2, 44100, 0, 12)) },

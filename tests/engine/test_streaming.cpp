@@ -214,13 +214,25 @@ TEST (ConcurrencyStreaming, InstancesOnTwoAudioThreadsShareTheStreamingThread)
         });
         for (int v = 0; v < 8; ++v)
             startVoice (instrument, sample, 48 + v + seed);
-        const auto out = render (instrument, 100000, 2, 256);
-        double energy = 0.0;
-        for (float x : out[0])
-            energy += (double) x * x;
-        EXPECT_GT (energy, 0.0);
+        return render (instrument, 100000, 2, 256);
     };
-    std::thread first (play, 0), second (play, 3);
+
+    // Each instance alone first: with refills awaited, renders repeat exactly, so
+    // sharing the streaming thread must change nothing.
+    const auto aloneFirst = play (0), aloneSecond = play (3);
+    double energy = 0.0;
+    for (float x : aloneFirst[0])
+        energy += (double) x * x;
+    ASSERT_GT (energy, 1.0);
+
+    qsptest::Channels sharedFirst, sharedSecond;
+    std::thread first ([&] { sharedFirst = play (0); }), second ([&] { sharedSecond = play (3); });
     first.join();
     second.join();
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (sharedFirst[ch], aloneFirst[ch]) << "channel " << ch;
+        EXPECT_EQ (sharedSecond[ch], aloneSecond[ch]) << "channel " << ch;
+    }
+    EXPECT_NE (aloneFirst[0], aloneSecond[0]) << "the two instances play different notes";
 }

@@ -21,7 +21,8 @@ HostedLibrary::HostedLibrary() : folder (home.pathOf ("library"))
         << "</PROPERTIES>\n";
 }
 
-std::string HostedLibrary::addInstrument (const std::string& fileName, const std::string& name, float amplitude, int groups)
+std::string HostedLibrary::addInstrument (const std::string& fileName, const std::string& name, float amplitude, int groups,
+                                          int lastGroupBus)
 {
     constexpr int frames = 44100;
     // Four whole cycles in a block of 512 frames: every block of a held note has one level.
@@ -35,6 +36,8 @@ std::string HostedLibrary::addInstrument (const std::string& fileName, const std
         auto group = qse::newGroup ("Group " + std::to_string (g + 1));
         group.params.activation = 5;
         group.params.active = 1;
+        if (g == groups - 1)
+            group.params.outputBus = lastGroupBus;
         qse::SampleEntry sample;
         sample.name = "sine";
         sample.record = embeddedRecord (2, 44100, 1, frames, pcmBytes (sine, 16));

@@ -18,8 +18,10 @@ public:
 
     /** Writes an instrument whose groups each play a one-second sine of the given
         peak (four cycles per 512 frames) on every key into the library; its groups
-        are switched manually and all active. */
-    std::string addInstrument (const std::string& fileName, const std::string& name, float amplitude, int groups = 1);
+        are switched manually and all active. The last group's voices are copied to
+        the auxiliary bus given (0: main only). */
+    std::string addInstrument (const std::string& fileName, const std::string& name, float amplitude, int groups = 1,
+                               int lastGroupBus = 0);
 
     HomeFolder home;
     std::string folder;

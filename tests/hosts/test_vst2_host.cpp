@@ -13,6 +13,8 @@
 
 namespace
 {
+namespace plug = vst2abi::plug;
+
 class Vst2Plugin : public ::testing::Test
 {
 protected:
@@ -45,17 +47,17 @@ TEST_F (Vst2Plugin, ReportsItsIdentity)
     EXPECT_EQ (effect->uniqueID, 0x4E603966);
     EXPECT_EQ (effect->numInputs, 0);
     EXPECT_EQ (effect->numOutputs, 32);
-    EXPECT_EQ (host->stringOf (effGetEffectName), "KELDA-TRACE-V.01");
-    EXPECT_EQ (host->stringOf (effGetProductString), "KELDA-TRACE-V.01");
-    EXPECT_EQ (host->stringOf (effGetVendorString), "Orvane Studio-VST");
-    EXPECT_EQ (host->dispatch (effGetVendorVersion), 0x20A01);
-    EXPECT_EQ (host->dispatch (effGetPlugCategory), kPlugCategSynth);
+    EXPECT_EQ (host->stringOf (plug::getEffectName), "KELDA-TRACE-V.01");
+    EXPECT_EQ (host->stringOf (plug::getProductString), "KELDA-TRACE-V.01");
+    EXPECT_EQ (host->stringOf (plug::getVendorString), "Orvane Studio-VST");
+    EXPECT_EQ (host->dispatch (plug::getVendorVersion), 0x20A01);
+    EXPECT_EQ (host->dispatch (plug::getPlugCategory), vst2abi::categorySynth);
 
     const auto flags = effect->flags;
-    EXPECT_TRUE (flags & effFlagsHasEditor);
-    EXPECT_TRUE (flags & effFlagsCanReplacing);
-    EXPECT_TRUE (flags & effFlagsProgramChunks);
-    EXPECT_TRUE (flags & effFlagsIsSynth);
+    EXPECT_TRUE (flags & vst2abi::flags::hasEditor);
+    EXPECT_TRUE (flags & vst2abi::flags::canReplacing);
+    EXPECT_TRUE (flags & vst2abi::flags::programChunks);
+    EXPECT_TRUE (flags & vst2abi::flags::isSynth);
 }
 
 TEST_F (Vst2Plugin, NamesItsOutputPinsWithoutOverflowingTheHost)
@@ -63,8 +65,8 @@ TEST_F (Vst2Plugin, NamesItsOutputPinsWithoutOverflowingTheHost)
     host->start (48000.0f, 256);
     for (int pin = 0; pin < 32; ++pin)
     {
-        VstPinProperties properties {};
-        host->dispatch (effGetOutputProperties, pin, 0, &properties);
+        vst2abi::PinProperties properties {};
+        host->dispatch (plug::getOutputProperties, pin, 0, &properties);
         EXPECT_NE (properties.label[0], '\0') << "pin " << pin;
     }
 }
@@ -166,7 +168,7 @@ protected:
     static std::string display (Vst2Host& plugin, int index, float value)
     {
         plugin.get()->setParameter (plugin.get(), index, value);
-        return plugin.stringOf (effGetParamDisplay, index);
+        return plugin.stringOf (plug::getParamDisplay, index);
     }
 
     qsptest::HostedLibrary library;
@@ -192,14 +194,14 @@ TEST_F (Vst2Library, SeesNinetyThreeParametersWithTheirNamesLabelsAndRanges)
     };
     for (const auto& expected : expectedParameters)
     {
-        EXPECT_EQ (host->stringOf (effGetParamName, expected.index), expected.name);
-        EXPECT_EQ (host->stringOf (effGetParamLabel, expected.index), expected.label);
+        EXPECT_EQ (host->stringOf (plug::getParamName, expected.index), expected.name);
+        EXPECT_EQ (host->stringOf (plug::getParamLabel, expected.index), expected.label);
         EXPECT_NEAR (std::stof (display (*host, expected.index, 0.0f)), expected.atZero, 1.0e-4f) << expected.name;
         EXPECT_NEAR (std::stof (display (*host, expected.index, 1.0f)), expected.atOne, 1.0e-4f) << expected.name;
     }
     // The skew of 0.2: half way is 1/32 of the range.
     EXPECT_NEAR (std::stof (display (*host, 3, 0.5f)), 0.03125f, 1.0e-5f);
-    EXPECT_EQ (host->stringOf (effGetParamName, 18), "Reverb Enable");
+    EXPECT_EQ (host->stringOf (plug::getParamName, 18), "Reverb Enable");
     EXPECT_EQ (display (*host, 18, 0.49f), "Off");
     EXPECT_EQ (display (*host, 18, 0.5f), "On");
 }
@@ -222,12 +224,12 @@ TEST_F (Vst2Library, HearsTheInstrumentAndGroupGains)
 TEST_F (Vst2Library, OffersTheLibraryAsProgramsAndLoadsTheChosenOne)
 {
     ASSERT_EQ (host->get()->numPrograms, 2);
-    EXPECT_EQ (host->stringOf (effGetProgramNameIndexed, 0), "Alpha");
-    EXPECT_EQ (host->stringOf (effGetProgramNameIndexed, 1), "Beta");
-    EXPECT_EQ (host->dispatch (effGetProgram), 0);
+    EXPECT_EQ (host->stringOf (plug::getProgramNameIndexed, 0), "Alpha");
+    EXPECT_EQ (host->stringOf (plug::getProgramNameIndexed, 1), "Beta");
+    EXPECT_EQ (host->dispatch (plug::getProgram), 0);
 
-    host->dispatch (effSetProgram, 0, 1);
-    EXPECT_EQ (host->dispatch (effGetProgram), 1);
+    host->dispatch (plug::setProgram, 0, 1);
+    EXPECT_EQ (host->dispatch (plug::getProgram), 1);
     ASSERT_TRUE (waitForLevel (*host, near (alpha / 2))) << "two groups of a quarter of the level";
     host->get()->setParameter (host->get(), 23 + 7, 0.0f); // Group 2 Gain: -60 dB
     EXPECT_NEAR (level (*host), alpha / 4, alpha * 0.01);
@@ -236,7 +238,7 @@ TEST_F (Vst2Library, OffersTheLibraryAsProgramsAndLoadsTheChosenOne)
 TEST_F (Vst2Library, ChunksRestoreTheInstrumentWithItsSettingsIntoAFreshInstance)
 {
     auto* effect = host->get();
-    host->dispatch (effSetProgram, 0, 1);
+    host->dispatch (plug::setProgram, 0, 1);
     ASSERT_TRUE (waitForLevel (*host, near (alpha / 2)));
     effect->setParameter (effect, 0, 54.0f / 66.0f);  // Gain -6 dB
     effect->setParameter (effect, 23, 0.0f);          // Group 1 silent
@@ -253,6 +255,6 @@ TEST_F (Vst2Library, ChunksRestoreTheInstrumentWithItsSettingsIntoAFreshInstance
     for (int i = 0; i < 5; ++i)
         EXPECT_NEAR (level (*fresh), saved, saved * 0.02);
     EXPECT_EQ (fresh->getChunk(), chunk);
-    EXPECT_EQ (fresh->dispatch (effGetProgram), 1);
-    EXPECT_EQ (fresh->get()->getParameter (fresh->get(), 0), 60.0f / 66.0f) << "parameters report what the host set";
+    EXPECT_EQ (fresh->dispatch (plug::getProgram), 1);
+    EXPECT_NEAR (fresh->get()->getParameter (fresh->get(), 0), 54.0f / 66.0f, 1.0e-6f) << "parameters show the restored -6 dB";
 }

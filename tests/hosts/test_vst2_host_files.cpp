@@ -96,7 +96,7 @@ TEST (Vst2PluginFiles, AFifoNamedAsASampleIsSkippedAndTheCloseReturns)
             return fail ("the instrument did not load");
         if (levelOfANote (*host) < 0.01)
             return fail ("the copy of the sample does not sound");
-        host.reset(); // effClose: waits for the loading thread
+        host.reset(); // vst2abi::plug::close: waits for the loading thread
         return 0;
     });
 }

@@ -1,10 +1,13 @@
 // Control bindings: what knobs, faders, combos, buttons, labels and meters read and
 // write, note buttons, and incoming MIDI shown on the panel.
 #include "GuiEditorFixture.h"
+#include "ProcessorTestSupport.h"
 
 #include "engine/MConversions.h"
 #include "engine/MRelaxed.h"
 #include "processor/CNoteButtonMessage.h"
+
+#include <thread>
 
 using guitest::EditorFixture;
 
@@ -396,4 +399,28 @@ TEST_F (Bindings, MetersRiseToThePeakSinceTheLastReadingAndClearIt)
     EXPECT_NEAR (panel().meters[2]->getLevelDb(), 20.0f * std::log10 (2.0f), 1.0e-4f);
     EXPECT_EQ (plugin.getMeterLevel (0), 0.0f);
     EXPECT_EQ (plugin.getMeterLevel (33), 0.0f);
+}
+
+TEST_F (Bindings, HostAutomationFromAnotherThreadReachesTheKnobsAtTheEditorsNextPoll)
+{
+    open (player ("<knob 2=\"2\"/><knob 2=\"100\"/>"));
+    auto& gain = *panel().knobs[0];
+    auto& groupGain = *panel().knobs[1];
+    const auto parameterNamed = [this] (const juce::String& name)
+    {
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->getName (64) == name)
+                return parameter;
+        return static_cast<juce::AudioProcessorParameter*> (nullptr);
+    };
+    auto* hostGain = parameterNamed ("Gain");
+    auto* hostGroupGain = parameterNamed ("Group 1 Gain");
+    ASSERT_TRUE (hostGain != nullptr && hostGroupGain != nullptr);
+    ASSERT_NE (gain.getValue(), 1.0);
+    ASSERT_NE (groupGain.getValue(), 1.0);
+
+    // As an audio or automation thread of the host: the editor is not reached from it.
+    std::thread host ([&] { hostGain->setValue (1.0f); hostGroupGain->setValue (1.0f); });
+    host.join();
+    EXPECT_TRUE (qsptest::pumpMessagesUntil ([&] { return gain.getValue() == 1.0 && groupGain.getValue() == 1.0; }, 2000));
 }

@@ -3,6 +3,7 @@
 #include "GuiEditorFixture.h"
 
 #include "platform/QspPlatform.h"
+#include "ProcessorTestSupport.h"
 #include "processor/CNoteButtonMessage.h"
 
 #include <thread>
@@ -242,7 +243,8 @@ TEST_F (EditorFixture, IncomingMidiMovesTheKeysAndNoteButtonsWithoutBeingQueuedT
         plugin.processBlock (buffer, midi);
     });
     audio.join();
-    guitest::pumpMessages();
+    // The editor takes the audio thread's events at its next poll.
+    EXPECT_TRUE (qsptest::pumpMessagesUntil ([this] { return panel().keyboardState.isNoteOn (1, 60); }, 2000));
 
     EXPECT_TRUE (panel().keyboardState.isNoteOn (1, 60));
     EXPECT_EQ (panel().buttons[0]->getState(), juce::Button::buttonDown);

@@ -4,6 +4,7 @@
 
 #include "engine/MDefaultLayout.h"
 #include "engine/MInstrument.h"
+#include "engine/MLimits.h"
 #include "gui/CPictures.h"
 #include "gui/CPlayerGUI.h"
 #include "gui/RVUMeter.h"
@@ -463,7 +464,7 @@ TEST_F (Panel, HostileNumbersNeverBreakThePanel)
                    "<label 7=\"-3\" 5=\"-1\"/>");
     EXPECT_EQ (panel.controls.size(), 9);
     const auto& outsized = *panel.knobs[2];
-    EXPECT_LE (outsized.getHeight(), CPlayerGUI::maxPanelSide);
+    EXPECT_LE (outsized.getHeight(), MLimits::maxPanelSide);
     EXPECT_GE (outsized.getWidth(), 0);
     EXPECT_EQ (panel.keyboards[0]->getRangeStart(), 0);
     EXPECT_EQ (panel.keyboards[0]->getRangeEnd(), 127);
@@ -471,6 +472,6 @@ TEST_F (Panel, HostileNumbersNeverBreakThePanel)
     guitest::render (panel);
 
     build ("<player width=\"2147483647\" height=\"-9\"/>");
-    EXPECT_EQ (panel.getWidth(), CPlayerGUI::maxPanelSide);
+    EXPECT_EQ (panel.getWidth(), MLimits::maxPanelSide);
     EXPECT_EQ (panel.getHeight(), 1);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace qsptest;
 
 namespace
@@ -229,20 +231,50 @@ TEST_F (Library, DeletingThePluginWhileItsLoadWaitsForAnAnswerNeitherHangsNorCra
     pumpMessagesUntil ([] { return false; }, 50);
 }
 
+namespace
+{
+/** Stands between the instrument and its plug-in, counting the load's progress reports. */
+struct ProgressCounter : public QSEDelegate
+{
+    bool onLoadProgress (float fraction, const std::string& group, const std::string& sample) override
+    {
+        reports.fetch_add (1);
+        return plugin->CQSP::onLoadProgress (fraction, group, sample);
+    }
+    void onGroupsChanged() override { plugin->CQSP::onGroupsChanged(); }
+    void locateMissingSample (const std::string& path, char* result) override { plugin->CQSP::locateMissingSample (path, result); }
+    void onParametersChanged() override { plugin->CQSP::onParametersChanged(); }
+
+    CQSP* plugin = nullptr;
+    std::atomic<int> reports { 0 };
+};
+} // namespace
+
 TEST_F (Library, DeletingThePluginWhileItLoadsALargeInstrumentStopsTheLoad)
 {
+    constexpr int sampleCount = 3000;
     auto large = smallInstrument (true);
     auto group = qse::newGroup ("many");
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < sampleCount; ++i)
         group.samples.push_back (recordSample ("", 256));
     large.groups.push_back (std::move (group));
     const auto file = writeQse (folder.pathOf ("large.qse"), large);
 
     for (int attempt = 0; attempt < 5; ++attempt)
     {
+        SCOPED_TRACE (attempt);
+        ProgressCounter progress;
         auto plugin = makePlugin();
+        progress.plugin = plugin.get();
+        plugin->instrument.setDelegate (&progress);
         plugin->loadInstrument (-1, pathText (file), {}, false);
-        juce::Thread::sleep (attempt * 5);
+        // Deleted at a different point of the load each time, but always inside it.
+        const int reached = 1 + attempt * 20;
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return progress.reports.load() >= reached; }));
+        plugin.reset(); // returns once the loading thread has left the load
+        const int reportsAtDeletion = progress.reports.load();
+        EXPECT_GE (reportsAtDeletion, reached);
+        EXPECT_LT (reportsAtDeletion, sampleCount) << "the load went on to its end";
     }
 }
 
@@ -270,7 +302,14 @@ namespace
 struct HostNotifications : public juce::AudioProcessorListener
 {
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override { changes.push_back (details); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        // The host parameters showing the loaded values ask for a display update of their own.
+        const bool displayUpdate = details.parameterInfoChanged && ! details.programChanged && ! details.latencyChanged
+                                   && ! details.nonParameterStateChanged;
+        if (! displayUpdate)
+            changes.push_back (details);
+    }
     std::vector<juce::AudioProcessorListener::ChangeDetails> changes;
 };
 } // namespace
@@ -298,8 +337,18 @@ TEST_F (Library, WithAnEditorALoadEndsOnTheMessageThreadTellingTheHostOrTheUser)
     EXPECT_EQ (host.changes.size(), 1u) << "a failed load changes nothing the host shows";
     ASSERT_EQ (dialogs.messages.size(), 1u);
     EXPECT_EQ (dialogs.messages[0].title, "KELDA-TRACE-V.01");
-    EXPECT_EQ (dialogs.messages[0].text, "Unable to load this instrument: " + missing);
+    EXPECT_EQ (dialogs.messages[0].text,
+               "Unable to load this instrument: " + missing + "\nthe file cannot be opened: No such file or directory");
     EXPECT_FALSE (plugin->lastLoadSucceeded);
+
+    // A file the reader rejects: the box says which part, where, and what was expected.
+    const auto old = pathText (folder.write ("old.qse", { 'Q', 'S', 'E', ' ', 199, 0, 0, 0 }));
+    plugin->loadInstrument (-1, old, {}, false);
+    ASSERT_TRUE (waitForLoads (*plugin));
+    ASSERT_EQ (dialogs.messages.size(), 2u);
+    EXPECT_EQ (dialogs.messages[1].text,
+               "Unable to load this instrument: " + old + "\nversion at byte 4: expected 200 or higher, found 199");
+    EXPECT_EQ (plugin->lastLoadFailure(), "version at byte 4: expected 200 or higher, found 199");
 
     editor.reset();
     plugin->removeListener (&host);

@@ -187,8 +187,9 @@ TEST_F (State, RestoresTheInstrumentItsSettingsAndItsGroupsIntoAFreshInstance)
     EXPECT_EQ (activeIndices (instrument), (std::vector<int> { 1, 2 })) << "the saved groups, not the file's";
     EXPECT_EQ (instrument.currentGroupIndex(), 2);
 
-    // The host parameters still report what the host set last: their defaults.
-    EXPECT_FLOAT_EQ (fresh->getParameters()[0]->getValue(), fresh->getParameters()[0]->getDefaultValue());
+    // The host's Gain parameter shows the restored gain, not its default.
+    ASSERT_NE (original->instrument.params.gainDb, 0.0f);
+    EXPECT_FLOAT_EQ (fresh->getParameters()[0]->getValue(), (original->instrument.params.gainDb + 60.0f) / 66.0f);
     EXPECT_EQ (stateOf (*fresh), state);
 }
 

@@ -5,6 +5,7 @@
 // more than may be open at once; the library loaded a hundred times over, giving
 // its memory back. The thread sanitizer run includes these tests.
 #include "ProcessorTestSupport.h"
+#include "support/HangWatch.h"
 
 #include "sound/MWaveFile.h"
 
@@ -16,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,41 +67,6 @@ juce::String pathText (const std::string& path)
 {
     return juce::String::fromUTF8 (path.c_str());
 }
-
-/** Ends the process when the step it watches does not finish in time: a hang would
-    otherwise hold the test run until its time-out. */
-class HangWatch
-{
-public:
-    HangWatch (const char* watched, std::chrono::seconds limit)
-        : watcher ([this, watched, limit]
-          {
-              std::unique_lock<std::mutex> lock (mutex);
-              if (! finished.wait_for (lock, limit, [this] { return done; }))
-              {
-                  std::fprintf (stderr, "hung: %s\n", watched);
-                  std::abort();
-              }
-          })
-    {
-    }
-
-    ~HangWatch()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            done = true;
-        }
-        finished.notify_one();
-        watcher.join();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread watcher;
-};
 
 /** Lowers the limit of open files for the test, and puts it back after. */
 class OpenFileLimit

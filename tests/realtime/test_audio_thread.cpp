@@ -2,17 +2,22 @@
 // the demo instrument (streamed samples) and every effect on: the same phrase
 // rendered in blocks of 1, 7, 64 and 4096 frames comes out equally long and alike,
 // the callback runs with denormals flushed and produces none, and after warming up
-// it neither allocates nor frees, whatever the notes, controllers and automation.
-#include "AllocationCounter.h"
+// it neither allocates nor frees, whatever the notes, controllers and automation;
+// on an audio thread of its own, with the editor open and mirroring the MIDI, it
+// takes no lock either but the instrument's event mutex.
+#include "AudioThreadCounter.h"
 #include "ProcessorTestSupport.h"
+#include "gui/CQSPGUI.h"
 
 #include <gtest/gtest.h>
 
 #include <xmmintrin.h>
 
 #include <atomic>
+#include <mutex>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
 #include <vector>
 
@@ -119,7 +124,27 @@ std::vector<float> renderPhrase (CQSP& plugin, double rate, int blockSize, doubl
 }
 
 /** What the counter sees, so that a count of zero below means something. */
-TEST (AllocationCounter, CountsTheHeapCallsOfItsOwnThreadOnly)
+TEST (AudioThreadCounter, CountsTheLocksOfItsOwnThreadAndTheExemptOneApart)
+{
+    std::mutex counted, exempt;
+    std::vector<qsprt::CallStack> stacks;
+    stacks.reserve (4);
+    {
+        const qsprt::AudioThreadCounter counter (&stacks, exempt.native_handle());
+        counted.lock();
+        counted.unlock();
+        EXPECT_TRUE (counted.try_lock());
+        counted.unlock();
+        exempt.lock();
+        exempt.unlock();
+        EXPECT_EQ (counter.locks, 2);
+        EXPECT_EQ (counter.exemptLocks, 1);
+    }
+    ASSERT_EQ (stacks.size(), 2u);
+    EXPECT_NE (qsprt::toText (stacks[0]).find ("CountsTheLocksOfItsOwnThread"), std::string::npos) << qsprt::toText (stacks[0]);
+}
+
+TEST (AudioThreadCounter, CountsTheHeapCallsOfItsOwnThreadOnly)
 {
     std::atomic<bool> go { false }, done { false };
     std::thread other ([&]
@@ -130,7 +155,7 @@ TEST (AllocationCounter, CountsTheHeapCallsOfItsOwnThreadOnly)
         done = true;
     });
     {
-        const qsprt::AllocationCounter counted;
+        const qsprt::AudioThreadCounter counted;
         auto* number = new int (7);
         void* block = std::malloc (100);
         block = std::realloc (block, 200);
@@ -209,7 +234,7 @@ TEST_P (AudioThreadAtRate, TheCallbackNeitherAllocatesNorFreesAfterWarmingUp)
         int allocations = 0, frees = 0;
         renderPhrase (*plugin, rate, blockSize, 0.3, [&] (int index, auto&& callback)
         {
-            const qsprt::AllocationCounter counted;
+            const qsprt::AudioThreadCounter counted;
             if (index % 5 == 0)
             {
                 gain->setValue ((float) (index % 10) / 10.0f);
@@ -227,3 +252,83 @@ TEST_P (AudioThreadAtRate, TheCallbackNeitherAllocatesNorFreesAfterWarmingUp)
 
 INSTANTIATE_TEST_SUITE_P (Rates, AudioThreadAtRate, ::testing::Values (22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0),
                           [] (const auto& rate) { return std::to_string ((int) rate.param) + "Hz"; });
+
+namespace
+{
+/** Counts the notes the editor's keys are shown, on the message thread. */
+struct KeyWatcher : juce::MidiKeyboardState::Listener
+{
+    void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override { ++notesShown; }
+    void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override {}
+    std::atomic<int> notesShown { 0 };
+};
+
+struct CallTotals
+{
+    int allocations = 0, frees = 0, locks = 0, eventMutexLocks = 0;
+    std::vector<qsprt::CallStack> stacks;
+};
+} // namespace
+
+TEST (AudioThread, WithTheEditorOpenAndAutomationOnTheAudioThreadNeitherAllocatesNorLocks)
+{
+    const IsolatedSettings settings;
+    constexpr double rate = 48000.0;
+    for (const int blockSize : { 64, 512 })
+    {
+        SCOPED_TRACE (blockSize);
+        ProbingPlayHead head;
+        auto plugin = pluginWithEverythingOn (rate, blockSize, head);
+        ASSERT_NE (plugin->instrument.params.diskStreaming, 0) << "the demo instrument streams";
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setVisible (true);
+        KeyWatcher keys;
+        auto& keyboard = dynamic_cast<CQSPGUI&> (*editor).keyboardState();
+        keyboard.addListener (&keys);
+
+        juce::AudioProcessorParameter* automated[] = { parameterNamed (*plugin, "Gain"),
+                                                       parameterNamed (*plugin, "Filter Cutoff Frequency"),
+                                                       parameterNamed (*plugin, "Group 1 Tune"),
+                                                       parameterNamed (*plugin, "Group 1 Attack"),
+                                                       parameterNamed (*plugin, "Group 2 Gain") };
+        for (auto* parameter : automated)
+            ASSERT_NE (parameter, nullptr);
+
+        CallTotals totals;
+        totals.stacks.reserve (8);
+        std::atomic<bool> done { false };
+        std::thread audio ([&]
+        {
+            renderPhrase (*plugin, rate, blockSize, 0.3, [] (int, auto&& callback) { callback(); });
+            renderPhrase (*plugin, rate, blockSize, 0.3, [&] (int index, auto&& callback)
+            {
+                const qsprt::AudioThreadCounter counted (&totals.stacks, plugin->instrument.eventMutex.native_handle());
+                for (size_t p = 0; p < std::size (automated); ++p)
+                    automated[p]->setValue ((float) ((index + (int) p) % 9) / 9.0f);
+                callback();
+                totals.allocations += counted.allocations;
+                totals.frees += counted.frees;
+                totals.locks += counted.locks;
+                totals.eventMutexLocks += counted.exemptLocks;
+            });
+            done = true;
+        });
+        const bool finished = pumpMessagesUntil ([&] { return done.load(); }, 120000);
+        audio.join();
+        ASSERT_TRUE (finished);
+        pumpMessagesUntil ([&] { return keys.notesShown >= 6; }, 2000);
+
+        std::string stacks;
+        for (const auto& stack : totals.stacks)
+            stacks += qsprt::toText (stack);
+        EXPECT_EQ (totals.allocations, 0) << stacks;
+        EXPECT_EQ (totals.frees, 0) << stacks;
+        EXPECT_EQ (totals.locks, 0) << stacks;
+        // The event mutex: once per block to take the queue, and once per event queued.
+        EXPECT_GT (totals.eventMutexLocks, 0);
+        EXPECT_EQ (keys.notesShown, 6) << "both passes' three notes reach the editor's keys";
+        std::cout << "blocks of " << blockSize << ": event mutex taken " << totals.eventMutexLocks << " times\n";
+        keyboard.removeListener (&keys);
+    }
+}

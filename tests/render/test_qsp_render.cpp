@@ -1,99 +1,12 @@
 // qsp-render run as a user runs it: instrument files and MIDI files made here,
 // the WAV it writes read back.
-#include "support/QseFixture.h"
-#include "support/TempFolder.h"
-#include "support/WavFixture.h"
+#include "RenderFixture.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 
 using namespace qsptest;
-
-namespace
-{
-struct RunResult
-{
-    int exitCode;
-    std::string output;
-};
-
-/** Runs the tool in the folder; a run that has not ended after two minutes is
-    stopped (exit code 124), so a hang fails the test. */
-RunResult runRender (const TempFolder& folder, const std::string& arguments)
-{
-    const auto command = "cd '" + folder.path().string() + "' && timeout -k 5 120 '" QSP_RENDER_PATH "' " + arguments + " 2>&1";
-    RunResult result { -1, {} };
-    if (auto* pipe = popen (command.c_str(), "r"))
-    {
-        char buffer[512];
-        while (std::fgets (buffer, sizeof (buffer), pipe) != nullptr)
-            if (std::strncmp (buffer, "JUCE v", 6) != 0) // the banner of debug builds of JUCE
-                result.output += buffer;
-        const int status = pclose (pipe);
-        result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-    }
-    return result;
-}
-
-std::unique_ptr<juce::AudioBuffer<float>> readWav (const std::string& path, double& sampleRate)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (juce::File (path)), true));
-    if (reader == nullptr)
-        return nullptr;
-    sampleRate = reader->sampleRate;
-    auto audio = std::make_unique<juce::AudioBuffer<float>> ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (audio.get(), 0, (int) reader->lengthInSamples, 0, true, true);
-    return audio;
-}
-
-/** A sine instrument: one group of one looped sample, routed to the given output bus. */
-std::string sineInstrument (const TempFolder& folder, int outputBus = 0)
-{
-    const auto wav = folder.write ("sine.wav", makeWav (WavSpec (16, 2, sineSamples (44100, 2, 440.0 / 44100.0, 0.5f))));
-    auto instrument = qse::newInstrument();
-    instrument.name = "Sine";
-    instrument.params.diskStreamingSetting = 0;
-    auto group = qse::newGroup ("Sine");
-    group.params.active = 1;
-    group.params.outputBus = outputBus;
-    qse::SampleEntry sample;
-    std::string error;
-    EXPECT_TRUE (qse::sampleFromWav (wav, "sine.wav", sample, error)) << error;
-    sample.params.rootKey = 69;
-    sample.params.loopMode = 2;
-    sample.params.loopStart = 0;
-    sample.params.loopEnd = 44000; // a whole number of cycles
-    sample.params.releaseMs = 50.0f;
-    group.samples.push_back (sample);
-    instrument.groups.push_back (group);
-    return writeQse (folder.pathOf ("sine.qse"), instrument);
-}
-
-/** One note for a second at 120 BPM. */
-std::string oneNoteMidi (const TempFolder& folder, int note = 69)
-{
-    juce::MidiMessageSequence track;
-    track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0.0);
-    track.addEvent (juce::MidiMessage::noteOff (1, note), 960.0);
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (track);
-    const auto path = folder.pathOf ("note.mid");
-    juce::FileOutputStream out { juce::File (path) };
-    midi.writeTo (out);
-    return path;
-}
-
-float peakOf (const juce::AudioBuffer<float>& audio, int channel)
-{
-    return audio.getMagnitude (channel, 0, audio.getNumSamples());
-}
-} // namespace
 
 TEST (QspRender, PlaysAMidiFileIntoAWavOfTheRightLength)
 {
@@ -195,6 +108,9 @@ TEST_P (QspRenderRefuses, WithOneClearLineAndAFailingExitCode)
     folder.write ("text.qse", { 'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'n', 's', 't', 'r', 'u', 'm', 'e', 'n', 't' });
     folder.write ("bad.mid", { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1 });
     ASSERT_EQ (::mkfifo (folder.pathOf ("pipe.qse").c_str(), 0600), 0);
+    auto cut = readBytes (folder.pathOf ("sine.qse"));
+    cut.resize (cut.size() - 100); // inside the sample's parameters: fewer bytes than a sample takes
+    folder.write ("cut.qse", cut);
 
     const auto run = runRender (folder, GetParam().arguments);
     EXPECT_NE (run.exitCode, 0);
@@ -209,7 +125,18 @@ INSTANTIATE_TEST_SUITE_P (Inputs, QspRenderRefuses, ::testing::Values (
     BadInput { "FifoAsInstrument", "--instrument pipe.qse", "not a Quillon instrument" },
     BadInput { "BadMidi", "--instrument sine.qse --midi bad.mid", "not a MIDI file" },
     BadInput { "MissingMidi", "--instrument sine.qse --midi none.mid", "cannot read MIDI file" },
-    BadInput { "UnknownOption", "--loudness 11", "unknown option --loudness" }),
+    BadInput { "UnknownOption", "--loudness 11", "unknown option --loudness" },
+    BadInput { "NegativeTail", "--tail -1", "--tail must lie between 0 and 86400 seconds (got -1)" },
+    BadInput { "TailNotANumber", "--tail soon", "--tail takes a number, not 'soon'" },
+    BadInput { "RateTooLow", "--rate 1000", "--rate must lie between 8000 and 384000 Hz (got 1000)" },
+    BadInput { "EmptyBlocks", "--block 0", "--block must lie between 1 and 65536 frames (got 0)" },
+    BadInput { "FractionalBlocks", "--block 1.5", "--block takes a whole number, not '1.5'" },
+    BadInput { "TooManyChannels", "--channels 33", "--channels must lie between 1 and 32 channels (got 33)" },
+    BadInput { "NoSuchBus", "--buses 0,16", "--buses takes bus numbers from 0 (Main) to 15" },
+    BadInput { "ChannelsAndBuses", "--channels 4 --buses 0", "--channels and --buses" },
+    BadInput { "UnknownFormat", "--format mp3", "--format takes int24 or float32, not 'mp3'" },
+    BadInput { "MissingValue", "--out", "--out needs a value" },
+    BadInput { "MalformedInstrument", "--instrument cut.qse", "cut.qse: group 0: sample count at byte " }),
     [] (const auto& input) { return std::string (input.param.name); });
 
 TEST (QspRender, AFifoNamedAsASampleIsAFileThatCannotBeRead)
@@ -225,7 +152,11 @@ TEST (QspRender, AFifoNamedAsASampleIsAFileThatCannotBeRead)
     ASSERT_EQ (::mkfifo (folder.pathOf ("pipe.wav").c_str(), 0600), 0);
     oneNoteMidi (folder);
 
-    const auto run = runRender (folder, "--instrument pipe.qse --midi note.mid --out out.wav --tail 0");
+    const auto refused = runRender (folder, "--instrument pipe.qse --midi note.mid --out out.wav --tail 0");
+    EXPECT_EQ (refused.exitCode, 1) << refused.output;
+    EXPECT_NE (refused.err.find ("pipe.wav (group \"pipe\")"), std::string::npos) << refused.err;
+
+    const auto run = runRender (folder, "--instrument pipe.qse --midi note.mid --out out.wav --tail 0 --allow-missing");
     EXPECT_EQ (run.exitCode, 0) << run.output;
     double rate = 0.0;
     const auto audio = readWav (folder.pathOf ("out.wav"), rate);

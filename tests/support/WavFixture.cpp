@@ -38,6 +38,21 @@ Bytes pcmBytes (const std::vector<float>& samples, int bits)
     return out;
 }
 
+Bytes extensibleFmtBody (std::uint16_t subFormat, std::uint16_t channels, std::uint32_t sampleRate, std::uint16_t bits,
+                         std::uint16_t validBits, bool standardGuid)
+{
+    auto body = fmtBody (0xFFFE, channels, sampleRate, (std::uint16_t) (channels * bits / 8), bits);
+    putLE (body, 22, 2);        // extension size
+    putLE (body, validBits, 2);
+    putLE (body, channels == 1 ? 0x4u : 0x3u, 4); // speaker mask
+    putLE (body, subFormat, 2);
+    const std::uint8_t tail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
+    body.insert (body.end(), tail, tail + 14);
+    if (! standardGuid)
+        body.back() ^= 0xFF;
+    return body;
+}
+
 Bytes fmtBody (std::uint16_t formatTag, std::uint16_t channels, std::uint32_t sampleRate,
                std::uint16_t blockAlignment, std::uint16_t bits)
 {

@@ -57,6 +57,12 @@ Bytes pcmBytes (const std::vector<float>& samples, int bits);
 Bytes fmtBody (std::uint16_t formatTag, std::uint16_t channels, std::uint32_t sampleRate,
                std::uint16_t blockAlignment, std::uint16_t bits);
 
+/** A 40-byte "fmt " body of the extensible format: the format tag 0xFFFE, the given
+    fields, and a sub-format GUID with the given format code (1 PCM, 3 float); a
+    wrong GUID tail when standardGuid is false. */
+Bytes extensibleFmtBody (std::uint16_t subFormat, std::uint16_t channels, std::uint32_t sampleRate, std::uint16_t bits,
+                         std::uint16_t validBits, bool standardGuid = true);
+
 /** A "smpl" body: the unity note, then the loop count (the number of loops unless
     loopCountField says otherwise) and the loop records. */
 Bytes smplBody (std::uint32_t unityNote, const std::vector<WavLoop>& loops,

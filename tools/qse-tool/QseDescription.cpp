@@ -1,5 +1,7 @@
 #include "QseDescription.h"
 
+#include "QseFieldGuide.h"
+#include "QseSoundPlacer.h"
 #include "engine/MParameterFields.h"
 #include "platform/QspPlatform.h"
 #include "platform/QspRegularFiles.h"
@@ -28,9 +30,9 @@ bool isObject (const juce::var& value)
 class Parser
 {
 public:
-    Parser (const std::string& descriptionFolder, const std::string& outputPath, std::string& errorText)
-        : folder (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (descriptionFolder.c_str()))),
-          outputFolder (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (outputPath.c_str())).getParentDirectory()),
+    Parser (const std::string& descriptionFolder, const std::string& outputPath, std::optional<ChannelPair> pair,
+            std::string& errorText)
+        : output (outputPath), channels (pair), folder (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (descriptionFolder.c_str()))),
           error (errorText)
     {
     }
@@ -44,6 +46,7 @@ public:
 
         out = newInstrument();
         out.embedded = (bool) root.getProperty ("embedded", false);
+        placer = std::make_unique<SoundPlacer> (output, out.embedded, channels);
         if (root.hasProperty ("version"))
         {
             double version = 0;
@@ -79,6 +82,7 @@ public:
             for (const auto& group : *groups.getArray())
                 if (! groupEntry (group, out.embedded, out.groups.emplace_back()))
                     return false;
+        makeEmbeddedNamesUnique (out);
         return true;
     }
 
@@ -129,8 +133,32 @@ private:
         return true;
     }
 
-    template <typename Block>
-    bool fields (const juce::var& object, Block& block, const juce::String& where)
+    template <typename Params>
+    static constexpr Block blockOf()
+    {
+        if constexpr (std::is_same_v<Params, MInstrumentParams>)
+            return Block::instrument;
+        else if constexpr (std::is_same_v<Params, MGroupParams>)
+            return Block::group;
+        else
+            return Block::sample;
+    }
+
+    /** A mode given by its name stands for its number. */
+    template <typename Params>
+    static bool modeNumber (const juce::var& value, const MParameterField& field, double& out)
+    {
+        const auto* guide = guideOf (blockOf<Params>(), field.name);
+        if (! value.isString() || guide == nullptr)
+            return false;
+        const auto mode = modeValue (*guide, toUtf8 (value.toString()));
+        if (mode)
+            out = *mode;
+        return mode.has_value();
+    }
+
+    template <typename Block_>
+    bool fields (const juce::var& object, Block_& block, const juce::String& where)
     {
         if (object.isVoid())
             return true;
@@ -140,11 +168,12 @@ private:
         for (const auto& property : object.getDynamicObject()->getProperties())
         {
             const auto name = toUtf8 (property.name.toString());
-            const auto* field = MParameterFields::find (MParameterFields::of<Block>(), name);
+            const auto* field = MParameterFields::find (MParameterFields::of<Block_>(), name);
             if (field == nullptr || field->type == MFieldType::bytes)
                 return fail (where + " has no parameter \"" + property.name.toString() + "\"");
             double value = 0;
-            if (! number (property.value, value) || ! MParameterFields::store (&block, *field, value))
+            if ((! number (property.value, value) && ! modeNumber<Block_> (property.value, *field, value))
+                || ! MParameterFields::store (&block, *field, value))
                 return fail ("parameter \"" + property.name.toString() + "\" of " + where + " cannot hold "
                              + juce::JSON::toString (property.value, true));
         }
@@ -197,23 +226,27 @@ private:
         if (! onlyKeys (sample, { "file", "name", "parameters" }, "a sample of " + groupWhere))
             return false;
 
-        const auto wav = folder.getChildFile (sample["file"].toString());
-        std::string storedName = toUtf8 (embedded ? wav.getFileName() : wav.getRelativePathFrom (outputFolder));
-        if (! text (sample, "name", storedName))
+        const auto sound = folder.getChildFile (sample["file"].toString());
+        if (sample.hasProperty ("name") && ! embedded)
+            return fail ("sample \"" + sample["file"].toString() + "\" of " + groupWhere
+                         + ": \"name\" is for embedded samples only; a referenced sample is stored by its path");
+        if (! placer->placeFile (toUtf8 (sound.getFullPathName()), out, error))
             return false;
-
-        if (! sampleFromWav (toUtf8 (wav.getFullPathName()), storedName, out, error))
+        if (! text (sample, "name", out.name))
             return false;
         return fields (sample["parameters"], out.params, "sample \"" + juce::String::fromUTF8 (out.name.c_str()) + "\"");
     }
 
-    juce::File folder, outputFolder;
+    std::string output;
+    std::optional<ChannelPair> channels;
+    juce::File folder;
     std::string& error;
+    std::unique_ptr<SoundPlacer> placer;
 };
 } // namespace
 
 bool parseDescription (const std::string& json, const std::string& descriptionFolder, const std::string& outputPath,
-                       InstrumentEntry& instrument, std::string& error)
+                       InstrumentEntry& instrument, std::string& error, std::optional<ChannelPair> channels)
 {
     juce::var root;
     if (const auto result = juce::JSON::parse (juce::String::fromUTF8 (json.c_str(), (int) json.size()), root); result.failed())
@@ -221,6 +254,6 @@ bool parseDescription (const std::string& json, const std::string& descriptionFo
         error = "the description is not valid JSON: " + toUtf8 (result.getErrorMessage());
         return false;
     }
-    return Parser (descriptionFolder, outputPath, error).instrument (root, instrument);
+    return Parser (descriptionFolder, outputPath, channels, error).instrument (root, instrument);
 }
 } // namespace qse

@@ -1,5 +1,7 @@
 #include "QseWriter.h"
 
+#include "QseFieldGuide.h"
+#include "QseReplacingFile.h"
 #include "engine/MDefaultLayout.h"
 #include "engine/MInstrument.h"
 #include "platform/QspPlatform.h"
@@ -37,11 +39,6 @@ const Defaults& defaults()
     }();
     return values;
 }
-
-struct FileCloser
-{
-    void operator() (std::FILE* file) const { std::fclose (file); }
-};
 
 class FileWriter
 {
@@ -106,6 +103,14 @@ bool writeRecord (FileWriter& out, const SampleEntry& sample, std::int32_t recor
         out.bytes (sample.record.data(), sample.record.size());
         return true;
     }
+    if (sample.makeRecord)
+    {
+        std::vector<std::uint8_t> made;
+        if (! sample.makeRecord (recordFormat == 2, made, error))
+            return false;
+        out.bytes (made.data(), made.size());
+        return true;
+    }
 
     MWaveFile wave;
     if (! wave.open (sample.sourceWav, nullptr, 0))
@@ -132,7 +137,7 @@ bool writeSamples (FileWriter& out, const InstrumentEntry& instrument, const Gro
                 if (! sample.name.empty())
                     stored.emplace (sample.name, &sample);
             }
-            else if (earlier->second->sourceWav != sample.sourceWav || earlier->second->record != sample.record)
+            else if (earlier->second->identity() != sample.identity() || earlier->second->record != sample.record)
             {
                 error = "the sample name \"" + sample.name + "\" names two different sounds";
                 return false;
@@ -177,6 +182,7 @@ bool sampleFromWav (const std::string& wavPath, std::string storedName, SampleEn
     p.lowVelocity = 0;
     p.highVelocity = 127;
     p.rootKey = wave.hasSampleChunk() ? wave.getRootKey() : 60;
+    sample.frames = wave.getNumFrames();
     p.endFrame = wave.getNumFrames() > 0 ? (std::uint64_t) (wave.getNumFrames() - 1) : 0;
     p.releaseMs = 100.0f;
     if (wave.hasLoop())
@@ -197,11 +203,11 @@ bool writeInstrument (const InstrumentEntry& instrument, const std::string& path
     if (! checkEntry (instrument, error))
         return false;
 
-    const std::unique_ptr<std::FILE, FileCloser> file (qsp::openFileUtf8 (path, "wb"));
-    if (file == nullptr)
+    ReplacingFile file (path);
+    if (file.stream() == nullptr)
         return (error = "cannot write \"" + path + "\""), false;
 
-    FileWriter out (file.get());
+    FileWriter out (file.stream());
     out.bytes (format::magic, sizeof (format::magic));
     out.i32 (instrument.version);
     out.u8 (instrument.embedded ? 1 : 0);
@@ -227,8 +233,75 @@ bool writeInstrument (const InstrumentEntry& instrument, const std::string& path
     }
 
     // Records are copied by the sound file itself, so the stream's error flag covers them.
-    if (! out.ok || std::fflush (file.get()) != 0 || std::ferror (file.get()) != 0)
+    if (! out.ok)
         return (error = "writing \"" + path + "\" failed"), false;
-    return true;
+    return file.commit (error);
+}
+
+void makeEmbeddedNamesUnique (InstrumentEntry& instrument)
+{
+    if (! instrument.embedded)
+        return;
+    std::map<std::string, const SampleEntry*> owners;
+    for (auto& group : instrument.groups)
+        for (auto& sample : group.samples)
+        {
+            if (sample.name.empty())
+                continue;
+            const auto dot = sample.name.find_last_of ('.');
+            const auto stem = dot == std::string::npos || dot == 0 ? sample.name : sample.name.substr (0, dot);
+            const auto extension = stem.size() == sample.name.size() ? std::string() : sample.name.substr (stem.size());
+            for (int n = 2;; ++n)
+            {
+                const auto [owner, fresh] = owners.emplace (sample.name, &sample);
+                if (fresh || (owner->second->identity() == sample.identity() && owner->second->record == sample.record))
+                    break;
+                sample.name = stem + " " + std::to_string (n) + extension;
+            }
+        }
+}
+
+std::string checkPlayable (const InstrumentEntry& instrument)
+{
+    if (auto problem = checkRanges (Block::instrument, &instrument.params, "the instrument"); ! problem.empty())
+        return problem;
+    for (const auto& group : instrument.groups)
+    {
+        const auto where = "group \"" + group.name + "\"";
+        const auto& g = group.params;
+        if (auto problem = checkRanges (Block::group, &g, where); ! problem.empty())
+            return problem;
+        if (g.lowKey > g.highKey)
+            return where + ": field \"lowKey\" " + std::to_string (g.lowKey) + " is above \"highKey\" " + std::to_string (g.highKey);
+        if (g.lowVelocity > g.highVelocity)
+            return where + ": field \"lowVelocity\" " + std::to_string (g.lowVelocity) + " is above \"highVelocity\" "
+                 + std::to_string (g.highVelocity);
+
+        for (const auto& sample : group.samples)
+        {
+            const auto at = "sample \"" + sample.name + "\" of " + where;
+            const auto& p = sample.params;
+            if (auto problem = checkRanges (Block::sample, &p, at); ! problem.empty())
+                return problem;
+            if (p.lowKey > p.highKey)
+                return at + ": field \"lowKey\" " + std::to_string (p.lowKey) + " is above \"highKey\" " + std::to_string (p.highKey);
+            if (p.lowVelocity > p.highVelocity)
+                return at + ": field \"lowVelocity\" " + std::to_string (p.lowVelocity) + " is above \"highVelocity\" "
+                     + std::to_string (p.highVelocity);
+            if (p.startFrame > p.endFrame)
+                return at + ": field \"startFrame\" " + std::to_string (p.startFrame) + " is after \"endFrame\" "
+                     + std::to_string (p.endFrame);
+            if (sample.frames < 0)
+                continue;
+            const auto frames = (std::uint64_t) sample.frames;
+            if (frames > 0 && p.endFrame >= frames)
+                return at + ": field \"endFrame\" " + std::to_string (p.endFrame) + " is beyond the sound's last frame "
+                     + std::to_string (frames - 1);
+            if (p.loopMode == 2 && (p.loopEnd > frames || p.loopStart >= p.loopEnd))
+                return at + ": the loop " + std::to_string (p.loopStart) + " to " + std::to_string (p.loopEnd)
+                     + " (fields \"loopStart\", \"loopEnd\") lies outside the sound's " + std::to_string (frames) + " frames";
+        }
+    }
+    return {};
 }
 } // namespace qse

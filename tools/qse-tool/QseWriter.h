@@ -6,6 +6,7 @@
 #include "engine/MParameterBlocks.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,16 @@ struct SampleEntry
     std::string sourceWav;
     /** Embedded: the record as stored (header and data), written as it is. */
     std::vector<std::uint8_t> record;
+    /** Embedded: makes the record when the file is written, for sounds that are
+        not WAV files the player reads (16-bit or float data as asked). */
+    std::function<bool (bool sixteenBit, std::vector<std::uint8_t>& record, std::string& error)> makeRecord;
+    /** Which sound this is, for telling apart samples of one name; sourceWav when empty. */
+    std::string sourceKey;
+    /** The frames of the sound, where known: loops and ends are checked against it. */
+    std::int64_t frames = -1;
     MSampleParams params {};
+
+    const std::string& identity() const { return sourceKey.empty() ? sourceWav : sourceKey; }
 };
 
 struct GroupEntry
@@ -53,7 +63,17 @@ GroupEntry newGroup (std::string name);
     and velocity. False when the file does not open as a WAV. */
 bool sampleFromWav (const std::string& wavPath, std::string storedName, SampleEntry& sample, std::string& error);
 
-/** Writes the instrument file; false with a reason when the description cannot be
+/** Gives every embedded sample whose name an earlier sample of another sound holds
+    a name of its own ("C4.wav" becomes "C4 2.wav"). */
+void makeEmbeddedNamesUnique (InstrumentEntry& instrument);
+
+/** Empty when the player can play every value as given; otherwise what is wrong,
+    naming the group or sample and the field: values outside their ranges, key or
+    velocity ranges upside down, ends and loops outside the sound. */
+std::string checkPlayable (const InstrumentEntry& instrument);
+
+/** Writes the instrument file through a temporary file renamed into place, so a
+    failure leaves whatever was at the path untouched; false with a reason when the description cannot be
     stored (a text too long or holding a zero byte, an embedded sample without a
     readable source, one name for two different sources) or the file cannot be written. */
 bool writeInstrument (const InstrumentEntry& instrument, const std::string& path, std::string& error);

@@ -35,7 +35,7 @@ OfflineHost::OfflineHost (const Settings& s) : settings (s)
 
     // The main pair, then as many auxiliary pairs as the output has channels for.
     juce::AudioProcessor::BusesLayout layout;
-    const int pairs = juce::jlimit (1, 16, (settings.channels + 1) / 2);
+    const int pairs = juce::jlimit (1, 16, settings.pairs);
     for (int bus = 0; bus < 16; ++bus)
         layout.outputBuses.add (bus < pairs ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled());
     plugin->setBusesLayout (layout);
@@ -63,7 +63,7 @@ bool OfflineHost::waitForLoad (juce::String& error)
     }
     if (! plugin->lastLoadSucceeded)
     {
-        error = "unable to load " + plugin->requestedInstrumentPath;
+        error = "unable to load " + plugin->requestedInstrumentPath + ": " + plugin->lastLoadFailure();
         return false;
     }
     return true;
@@ -81,18 +81,17 @@ bool OfflineHost::loadInstrument (const juce::File& file, juce::String& error)
         return false;
     }
 
-    std::string name;
-    if (plugin->instrument.peekHeader (file.getFullPathName().toStdString(), name, 0) == 0 && name.empty())
-    {
-        error = "not a Quillon instrument (.qse): " + file.getFullPathName();
-        return false;
-    }
-
     if (plugin->currentInstrumentPath == file.getFullPathName())
         return true;
 
+    std::string name;
+    const bool hasHeader = plugin->instrument.peekHeader (file.getFullPathName().toStdString(), name, 0) != 0 || ! name.empty();
     plugin->loadInstrument (-1, file.getFullPathName(), {}, false);
-    return waitForLoad (error);
+    if (waitForLoad (error))
+        return true;
+    if (! hasHeader)
+        error = "not a Quillon instrument (.qse): " + file.getFullPathName() + ": " + plugin->lastLoadFailure();
+    return false;
 }
 
 bool OfflineHost::restoreState (const juce::MemoryBlock& state, juce::String& error)
@@ -104,28 +103,25 @@ bool OfflineHost::restoreState (const juce::MemoryBlock& state, juce::String& er
     return waitForLoad (error);
 }
 
-juce::AudioBuffer<float> OfflineHost::render (const juce::MidiMessageSequence& events, double seconds,
-                                              const std::function<void (double)>& progress)
+bool OfflineHost::render (const juce::MidiMessageSequence& events, std::int64_t totalFrames, const BlockSink& sink)
 {
-    const int totalFrames = (int) std::ceil (seconds * settings.sampleRate);
     const int channels = plugin->getTotalNumOutputChannels();
-    juce::AudioBuffer<float> output (channels, totalFrames);
     juce::AudioBuffer<float> block (channels, settings.blockSize);
     juce::MidiBuffer midi;
     int nextEvent = 0;
 
-    for (int start = 0; start < totalFrames; start += settings.blockSize)
+    for (std::int64_t start = 0; start < totalFrames; start += settings.blockSize)
     {
-        const int frames = std::min (settings.blockSize, totalFrames - start);
+        const int frames = (int) std::min ((std::int64_t) settings.blockSize, totalFrames - start);
         block.setSize (channels, frames, false, false, true);
         midi.clear();
         while (nextEvent < events.getNumEvents())
         {
             const auto& message = events.getEventPointer (nextEvent)->message;
-            const int at = (int) std::llround (message.getTimeStamp() * settings.sampleRate);
+            const std::int64_t at = std::llround (message.getTimeStamp() * settings.sampleRate);
             if (at >= start + frames)
                 break;
-            midi.addEvent (message, std::max (0, at - start));
+            midi.addEvent (message, (int) std::max ((std::int64_t) 0, at - start));
             ++nextEvent;
         }
 
@@ -137,16 +133,13 @@ juce::AudioBuffer<float> OfflineHost::render (const juce::MidiMessageSequence& e
                 plugin->processBlock (block, midi);
         }
 
-        for (int c = 0; c < channels; ++c)
-            output.copyFrom (c, start, block, c, 0, frames);
-
         int sounding = 0;
         for (const auto& voice : plugin->instrument.voices)
             sounding += voice->isActive() ? 1 : 0;
         mostVoices = std::max (mostVoices, sounding);
 
-        if (progress)
-            progress ((double) (start + frames) / totalFrames);
+        if (! sink (block.getArrayOfReadPointers(), frames, start))
+            return false;
     }
-    return output;
+    return true;
 }

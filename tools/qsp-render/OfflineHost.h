@@ -16,7 +16,8 @@ public:
     {
         double sampleRate = 48000.0;
         int blockSize = 512;
-        int channels = 2;
+        /** Stereo output pairs enabled, the main bus first. */
+        int pairs = 1;
     };
 
     explicit OfflineHost (const Settings& settings);
@@ -27,10 +28,13 @@ public:
     /** Restores a state blob (which names its instrument) and waits for its load. */
     bool restoreState (const juce::MemoryBlock& state, juce::String& error);
 
-    /** Renders the events (timestamps in seconds) for the given length. The
-        progress callback gets the fraction done after each block. */
-    juce::AudioBuffer<float> render (const juce::MidiMessageSequence& events, double seconds,
-                                     const std::function<void (double)>& progress);
+    /** Takes each rendered block (every output channel, frames, its first frame in
+        the render) as it comes; false stops the render. */
+    using BlockSink = std::function<bool (const float* const* output, int frames, std::int64_t start)>;
+
+    /** Renders the events (timestamps in seconds) for the given number of frames,
+        one block at a time into the sink; false when the sink stopped it. */
+    bool render (const juce::MidiMessageSequence& events, std::int64_t totalFrames, const BlockSink& sink);
 
     int mostVoicesSounding() const { return mostVoices; }
     CQSP& processor() { return *plugin; }

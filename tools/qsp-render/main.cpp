@@ -1,19 +1,19 @@
 // qsp-render: plays an instrument through the plug-in's real processor, offline,
-// and writes the output to a WAV file.
-//
-//   qsp-render [--instrument FILE.qse] [--state BLOB] [--midi FILE.mid] [--out FILE.wav]
-//              [--rate HZ] [--block FRAMES] [--channels N] [--tail SECONDS]
+// and writes the output to WAV files block by block (see --help).
 //
 // With no arguments it plays the demo instrument with the built-in demo phrase
-// into demo.wav.
+// into demo.wav. Errors go to standard error and end with a non-zero exit; so do
+// samples the instrument cannot open, unless --allow-missing is given.
+#include "BusLevels.h"
 #include "DemoPhrase.h"
 #include "OfflineHost.h"
+#include "RenderOptions.h"
+#include "RenderOutput.h"
 #include "RenderSummary.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdio>
-#include <map>
 #include <thread>
 
 namespace
@@ -24,8 +24,11 @@ int fail (const juce::String& message)
     return 1;
 }
 
-const char* usage = "usage: qsp-render [--instrument FILE.qse] [--state BLOB] [--midi FILE.mid] [--out FILE.wav]\n"
-                    "                  [--rate HZ] [--block FRAMES] [--channels N] [--tail SECONDS]\n";
+void warn (const RenderOptions& options, const juce::String& message)
+{
+    if (! options.quiet)
+        std::fprintf (stderr, "qsp-render: warning: %s\n", message.toRawUTF8());
+}
 
 bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& events, juce::String& error)
 {
@@ -48,71 +51,137 @@ bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& events, ju
     return true;
 }
 
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, juce::String& error)
+/** The demo instrument: installed, in the Standalone's library beside this program;
+    in the build tree, where the build made it. */
+juce::File demoInstrument()
 {
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
+    const auto beside = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                            .getParentDirectory()
+                            .getChildFile (QSP_DEMO_INSTRUMENT_BESIDE);
+    return beside.existsAsFile() ? beside : juce::File (QSP_DEMO_INSTRUMENT);
+}
+
+/** Each chosen bus with those of its channels that are written. */
+std::vector<BusLevels> levelsOfBuses (const RenderOptions& options)
+{
+    const auto written = options.writtenChannels();
+    std::vector<BusLevels> levels;
+    for (const int bus : options.buses)
     {
-        error = "cannot write " + file.getFullPathName();
-        return false;
+        std::vector<int> channels;
+        for (const int channel : { 2 * bus, 2 * bus + 1 })
+            if (std::find (written.begin(), written.end(), channel) != written.end())
+                channels.push_back (channel);
+        levels.emplace_back (bus, channels);
     }
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
-    if (writer == nullptr)
+    return levels;
+}
+
+/** Every missing sample on its own line; an error unless the user allowed them. */
+bool reportMissingSamples (const RenderOptions& options, const std::vector<MMissingSample>& missing)
+{
+    if (missing.empty())
+        return true;
+    for (const auto& sample : missing)
     {
-        error = "cannot write a WAV file with " + juce::String (audio.getNumChannels()) + " channels";
-        return false;
+        const auto line = "missing sample " + juce::String::fromUTF8 (sample.path.c_str()) + " (group \""
+                        + juce::String::fromUTF8 (sample.group.c_str()) + "\")";
+        if (options.allowMissing)
+            warn (options, line);
+        else
+            std::fprintf (stderr, "qsp-render: %s\n", line.toRawUTF8());
     }
-    stream.release();
-    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    if (options.allowMissing)
+        return true;
+    fail (juce::String ((int) missing.size()) + " sample" + (missing.size() == 1 ? " is" : "s are")
+          + " missing or unreadable; --allow-missing renders without them");
+    return false;
+}
+
+int renderWith (OfflineHost& host, const RenderOptions& options, const juce::MidiMessageSequence& events)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    juce::String error;
+    if (options.state.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+        if (! cwd.getChildFile (options.state).loadFileAsData (state) || state.isEmpty())
+            return fail ("cannot read state file " + options.state);
+        if (! host.restoreState (state, error))
+            return fail (error);
+    }
+    if (options.instrument.isNotEmpty() || options.state.isEmpty())
+    {
+        const auto instrument = options.instrument.isNotEmpty() ? cwd.getChildFile (options.instrument) : demoInstrument();
+        if (! host.loadInstrument (instrument, error))
+            return fail (error);
+    }
+
+    RenderReport report;
+    report.instrument = host.processor().getCurrentInstrumentPath();
+    report.missingSamples = host.processor().instrument.missingSamples.entries();
+    if (! reportMissingSamples (options, report.missingSamples))
+        return 1;
+
+    RenderOutput output;
+    if (! output.open (options, cwd.getChildFile (options.out), error))
+        return fail (error);
+
+    report.sampleRate = options.sampleRate;
+    report.format = options.format;
+    report.frames = (std::int64_t) std::ceil ((events.getEndTime() + options.tailSeconds) * options.sampleRate);
+    report.buses = levelsOfBuses (options);
+
+    ProgressBar bar (! options.quiet);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const bool finished = host.render (events, report.frames, [&] (const float* const* block, int frames, std::int64_t start)
+    {
+        for (auto& bus : report.buses)
+            bus.add (block, frames, start);
+        bar.show (start + frames, report.frames, options.sampleRate);
+        return output.write (block, frames, error);
+    });
+    bar.finish();
+    output.close();
+    if (! finished)
+        return fail (error);
+
+    report.wallSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    report.voicesUsed = host.mostVoicesSounding();
+    for (const auto& file : output.files())
+        report.files.push_back (file.path);
+    report.peakMemoryBytes = peakMemoryBytes();
+
+    for (const auto& warning : clipWarnings (report))
+        warn (options, warning);
+    if (options.json)
+        std::printf ("%s", describeJson (report).toRawUTF8());
+    else if (! options.quiet)
+        std::printf ("%s", describeText (report).toRawUTF8());
+    return 0;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    std::map<juce::String, juce::String> options;
+    juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
+        arguments.add (juce::String::fromUTF8 (argv[i]));
+
+    RenderOptions options;
+    juce::String error;
+    if (! RenderOptions::parse (arguments, options, error))
+        return fail (error);
+    if (options.help)
     {
-        const juce::String key (argv[i]);
-        if (key == "--help" || key == "-h")
-        {
-            std::printf ("%s", usage);
-            return 0;
-        }
-        if (! key.startsWith ("--") || i + 1 >= argc)
-            return fail ("unexpected argument " + key + " (see --help)");
-        options[key.substring (2)] = juce::String::fromUTF8 (argv[++i]);
+        std::printf ("%s", RenderOptions::usage());
+        return 0;
     }
-    for (const auto& [key, value] : options)
-        if (! juce::StringArray { "instrument", "state", "midi", "out", "rate", "block", "channels", "tail" }.contains (key))
-            return fail ("unknown option --" + key + " (see --help)");
-
-    const auto get = [&options] (const char* key, const juce::String& fallback)
-    {
-        const auto found = options.find (key);
-        return found == options.end() ? fallback : found->second;
-    };
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-
-    OfflineHost::Settings settings;
-    settings.sampleRate = get ("rate", "48000").getDoubleValue();
-    settings.blockSize = get ("block", "512").getIntValue();
-    settings.channels = get ("channels", "2").getIntValue();
-    const double tail = get ("tail", "3").getDoubleValue();
-    if (settings.sampleRate < 8000.0 || settings.sampleRate > 384000.0)
-        return fail ("the sample rate must lie between 8000 and 384000 Hz");
-    if (settings.blockSize < 1 || settings.blockSize > 65536)
-        return fail ("the block size must lie between 1 and 65536 frames");
-    if (settings.channels < 1 || settings.channels > 32)
-        return fail ("the output has 1 to 32 channels");
 
     juce::MidiMessageSequence events;
-    if (options.count ("midi") != 0)
+    if (options.midi.isNotEmpty())
     {
-        juce::String error;
-        if (! readMidiFile (cwd.getChildFile (options["midi"]), events, error))
+        if (! readMidiFile (juce::File::getCurrentWorkingDirectory().getChildFile (options.midi), events, error))
             return fail (error);
     }
     else
@@ -121,47 +190,17 @@ int main (int argc, char** argv)
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
+    OfflineHost::Settings settings;
+    settings.sampleRate = options.sampleRate;
+    settings.blockSize = options.blockSize;
+    settings.pairs = options.enabledPairs();
     OfflineHost host (settings);
 
     // The processor lives on the message thread; the render runs beside it.
     int result = 0;
     std::thread worker ([&]
     {
-        result = [&]
-        {
-            juce::String error;
-            if (options.count ("state") != 0)
-            {
-                juce::MemoryBlock state;
-                if (! cwd.getChildFile (options["state"]).loadFileAsData (state) || state.isEmpty())
-                    return fail ("cannot read state file " + options["state"]);
-                if (! host.restoreState (state, error))
-                    return fail (error);
-            }
-            if (options.count ("instrument") != 0 || options.count ("state") == 0)
-            {
-                const auto instrument = cwd.getChildFile (get ("instrument", QSP_DEMO_INSTRUMENT));
-                if (! host.loadInstrument (instrument, error))
-                    return fail (error);
-            }
-
-            const double length = events.getEndTime() + tail;
-            ProgressBar bar;
-            const auto started = juce::Time::getMillisecondCounterHiRes();
-            auto audio = host.render (events, length, [&bar] (double done) { bar.show (done); });
-            bar.finish();
-            const double wallSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-
-            if (audio.getNumChannels() > settings.channels)
-                audio.setSize (settings.channels, audio.getNumSamples(), true);
-
-            const auto out = cwd.getChildFile (get ("out", "demo.wav"));
-            if (! writeWav (out, audio, settings.sampleRate, error))
-                return fail (error);
-
-            printRenderSummary (audio, settings.sampleRate, host.mostVoicesSounding(), wallSeconds, out);
-            return 0;
-        }();
+        result = renderWith (host, options, events);
         juce::MessageManager::getInstance()->stopDispatchLoop();
     });
 

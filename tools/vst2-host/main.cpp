@@ -17,17 +17,29 @@ int main (int argc, char** argv)
     }
 
     std::printf ("module   %s\n", path);
-    std::printf ("effect   %s by %s, version 0x%X, id 0x%X\n", host.stringOf (effGetEffectName).c_str(),
-                 host.stringOf (effGetVendorString).c_str(), (unsigned) host.dispatch (effGetVendorVersion),
+    std::printf ("effect   %s by %s, version 0x%X, id 0x%X\n", host.stringOf (vst2abi::plug::getEffectName).c_str(),
+                 host.stringOf (vst2abi::plug::getVendorString).c_str(), (unsigned) host.dispatch (vst2abi::plug::getVendorVersion),
                  (unsigned) host.get()->uniqueID);
     std::printf ("outputs  %d, parameters %d, programs %d\n", host.get()->numOutputs, host.get()->numParams,
                  host.get()->numPrograms);
+
+    std::printf ("midi in  %d channels, tail %d samples, bypass taken %d\n",
+                 (int) host.dispatch (vst2abi::plug::getNumMidiInputChannels),
+                 (int) host.dispatch (vst2abi::plug::getTailSize), (int) host.dispatch (vst2abi::plug::setBypass, 0, 0));
+    for (int pin = 0; pin < host.get()->numOutputs; pin += 2)
+    {
+        vst2abi::PinProperties left {}, right {};
+        host.dispatch (vst2abi::plug::getOutputProperties, pin, 0, &left);
+        host.dispatch (vst2abi::plug::getOutputProperties, pin + 1, 0, &right);
+        std::printf ("pins     %2d \"%s\" flags %d, %2d \"%s\" flags %d\n", pin, left.label, left.flags, pin + 1,
+                     right.label, right.flags);
+    }
 
     host.start (48000.0f, 512);
     float peak = 0.0f;
     for (int block = 0; block < 94; ++block) // about one second
     {
-        std::vector<VstMidiEvent> events;
+        std::vector<vst2abi::MidiEvent> events;
         if (block == 0)
             events.push_back (Vst2Host::midiEvent (0, 0x90, 60, 100));
         if (block == 47)

@@ -20,12 +20,9 @@ class Vst2Plugin : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // Settings must never reach the real user's home.
-        home = std::filesystem::temp_directory_path() / ("qsp-vst2-home-" + std::to_string (::getpid()));
-        std::filesystem::create_directories (home);
-        setenv ("HOME", home.c_str(), 1);
-        setenv ("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-
+        // Settings never reach the real user's home, and the library is empty: the
+        // demo library beside the built module would otherwise load on its own.
+        library = std::make_unique<qsptest::HostedLibrary>();
         host = std::make_unique<Vst2Host> (QSP_VST2_PLUGIN_PATH);
         ASSERT_TRUE (host->isLoaded()) << host->error();
     }
@@ -33,10 +30,10 @@ protected:
     void TearDown() override
     {
         host.reset();
-        std::filesystem::remove_all (home);
+        library.reset();
     }
 
-    std::filesystem::path home;
+    std::unique_ptr<qsptest::HostedLibrary> library;
     std::unique_ptr<Vst2Host> host;
 };
 } // namespace

@@ -40,7 +40,7 @@ bool MDSVoice::start (MSample* s, int n, int velocity, int ch)
         bufferFrames = capacityFrames;
         ringPosition = 0.0;
         preloadLength = std::max<int64_t> (4, s->preloadFrames);
-        incrementLimit = std::min<int64_t> (capacityFrames, preloadLength) / 4.0;
+        incrementLimit = (double) std::min<int64_t> (capacityFrames, preloadLength) / 4.0;
         currentSegment = -1;
         currentBuffer = -1;
         currentLength = preloadLength;

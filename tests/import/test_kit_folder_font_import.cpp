@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -164,6 +166,33 @@ TEST (HydrogenImport, KitFilesThatAreNotUtf8TextAreRefused)
         const auto run = runTool ({ "import", folder.pathOf ("drumkit.xml"), folder.pathOf ("k.qse") });
         EXPECT_EQ (run.exitCode, 1);
         EXPECT_NE (run.output.find ("is not UTF-8 text"), std::string::npos) << run.output;
+    }
+}
+
+TEST (ImportSources, EmptyFilesAndFifosAreSourcesThatCannotBeReadNeverAHang)
+{
+    struct Case
+    {
+        const char* name;
+        bool fifo;
+        const char* said;
+    };
+    const Case cases[] = {
+        { "drumkit.xml", false, "is not a Hydrogen drum kit" }, // empty (found by fuzzing)
+        { "drumkit.xml", true, "cannot read" },
+        { "piano.sfz", true, "cannot read" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string (c.name) + (c.fifo ? " as a FIFO" : " empty"));
+        TempFolder folder;
+        if (c.fifo)
+            ASSERT_EQ (::mkfifo (folder.pathOf (c.name).c_str(), 0600), 0);
+        else
+            writeText (folder, c.name, "");
+        const auto run = runTool ({ "import", folder.pathOf (c.name), folder.pathOf ("k.qse") });
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_NE (run.output.find (c.said), std::string::npos) << run.output;
     }
 }
 

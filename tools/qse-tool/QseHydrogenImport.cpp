@@ -131,14 +131,13 @@ bool importHydrogenKit (const std::string& kitPath, const std::string& outputPat
     const auto folder = kitFile.getParentDirectory();
     if (kitFile.getSize() > maxKitBytes)
         return (error = "\"" + kitPath + "\" is too large for a drum kit description"), false;
-    // JUCE's parser reads past the end of text that is not UTF-8, so such a file is refused first.
-    juce::MemoryBlock bytes;
-    if (! kitFile.loadFileAsData (bytes))
+    std::string text;
+    if (! readSourceText (kitFile.getFullPathName().toStdString(), (std::size_t) maxKitBytes, text))
         return (error = "cannot read \"" + kitPath + "\""), false;
-    const auto* text = static_cast<const char*> (bytes.getData());
-    if (std::memchr (text, 0, bytes.getSize()) != nullptr || ! juce::CharPointer_UTF8::isValidString (text, (int) bytes.getSize()))
+    // JUCE's parser reads past the end of text that is not UTF-8, so such a file is refused first.
+    if (text.find ('\0') != std::string::npos || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
         return (error = "\"" + kitPath + "\" is not UTF-8 text, so not a Hydrogen drum kit"), false;
-    juce::XmlDocument document (juce::String::fromUTF8 (text, (int) bytes.getSize()));
+    juce::XmlDocument document (juce::String::fromUTF8 (text.data(), (int) text.size()));
     const auto root = document.getDocumentElement();
     if (root == nullptr || ! root->hasTagName ("drumkit_info"))
         return (error = "\"" + kitPath + "\" is not a Hydrogen drum kit"

@@ -5,9 +5,13 @@
 #include "QseSf2Import.h"
 #include "QseSfzImport.h"
 
+#include "platform/QspRegularFiles.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cctype>
+#include <cstdio>
+#include <memory>
 
 namespace qse
 {
@@ -108,5 +112,20 @@ bool importSource (const std::string& source, const std::string& outputPath, con
     if (error = checkPlayable (instrument); ! error.empty())
         return false;
     return writeInstrument (instrument, outputPath, error);
+}
+bool readSourceText (const std::string& utf8Path, std::size_t maxBytes, std::string& text)
+{
+    const std::unique_ptr<std::FILE, int (*) (std::FILE*)> file (qsp::openRegularFile (utf8Path), &std::fclose);
+    if (file == nullptr)
+        return false;
+    text.clear();
+    char chunk[65536];
+    for (std::size_t got; (got = std::fread (chunk, 1, sizeof (chunk), file.get())) > 0;)
+    {
+        if (text.size() + got > maxBytes)
+            return false;
+        text.append (chunk, got);
+    }
+    return std::ferror (file.get()) == 0;
 }
 } // namespace qse

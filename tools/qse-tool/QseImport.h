@@ -30,6 +30,11 @@ bool importSource (const std::string& source, const std::string& outputPath, con
     strings read past the end of text that is not UTF-8. */
 std::string utf8FromLegacyText (const std::string& text);
 
+/** The whole of a description file (an SFZ file, a kit's XML) when it is a regular
+    file of at most maxBytes; false for anything else, so a FIFO or a device named
+    as a source never blocks the tool or feeds it without end. */
+bool readSourceText (const std::string& utf8Path, std::size_t maxBytes, std::string& text);
+
 /** Key numbers of note names as SFZ and sample file names write them: "c4" is 60,
     "C#4", "Db4", "c-1" is 0; plain numbers are keys. Nothing when it is neither. */
 std::optional<int> keyOfText (const std::string& text);

@@ -48,10 +48,9 @@ public:
             return (error = "cannot read \"" + file.getFullPathName().toStdString() + "\""), false;
         if (! active.insert (file.getFullPathName().toStdString()).second)
             return true; // an include of itself: skipped
-        juce::MemoryBlock bytes;
-        if (! file.loadFileAsData (bytes))
+        std::string raw;
+        if (! readSourceText (file.getFullPathName().toStdString(), (std::size_t) maxSfzBytes, raw))
             return (error = "cannot read \"" + file.getFullPathName().toStdString() + "\""), false;
-        const std::string raw (static_cast<const char*> (bytes.getData()), bytes.getSize());
         auto text = utf8FromLegacyText (raw);
         if (text != raw)
             report.dropped (name, "not UTF-8 text: read as Latin-1");

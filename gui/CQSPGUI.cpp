@@ -1,5 +1,6 @@
 #include "gui/CQSPGUI.h"
 
+#include "gui/CValueText.h"
 #include "platform/QspPlatform.h"
 #include "processor/CInstrumentText.h"
 #include "processor/CNoteButtonMessage.h"
@@ -63,6 +64,16 @@ CQSPGUI::CQSPGUI (CQSP* owner) : juce::AudioProcessorEditor (owner), processor (
     playerPanel->dialogs = processor->dialogs;
     addAndMakeVisible (*playerPanel);
 
+    valuePopup = std::make_unique<CValuePopup> ([this] (const juce::Component& control)
+    {
+        const auto reading = CValueText::describe (*processor, control, getFirstTargetGroup (control));
+        return reading.name.isEmpty() ? reading.value : reading.name + ": " + reading.value;
+    }, *playerPanel);
+    addChildComponent (*valuePopup);
+    zoom = std::make_unique<CEditorZoom> (processor->settingsFile.get(), *this, [this] { applyZoom(); });
+    zoom->menuLook = &playerPanel->menuLookAndFeel;
+    addMouseListener (zoom.get(), true);
+
     if (processor->instrumentFiles.isEmpty())
     {
         noInstrumentsPanel = std::make_unique<NoInstrumentsPanel> ([this] { chooseInstrumentFolder(); });
@@ -70,6 +81,7 @@ CQSPGUI::CQSPGUI (CQSP* owner) : juce::AudioProcessorEditor (owner), processor (
         addAndMakeVisible (*noInstrumentsPanel);
         playerPanel->setVisible (false);
     }
+    applyZoom();
 
     loadingOverlay = std::make_unique<CLoadingComponent>();
     if (processor->isLoading)
@@ -103,8 +115,10 @@ CQSPGUI::~CQSPGUI()
     // The instance's boxes and choosers close while the host's window still exists.
     processor->dialogs->closeAll();
 
+    removeMouseListener (zoom.get());
     loadingOverlay.reset();
     removeAllChildren();
+    valuePopup.reset();
     noInstrumentsPanel.reset();
     playerPanel.reset();
 }
@@ -116,11 +130,11 @@ void CQSPGUI::paint (juce::Graphics& g)
 
 void CQSPGUI::showLayout()
 {
+    valuePopup->hide();
     playerPanel->loadLayout();
-    // A layout that failed leaves the panel without a size: keep the window usable.
-    if (! playerPanel->getBounds().isEmpty())
-        setSize (playerPanel->getWidth(), playerPanel->getHeight());
     playerPanel->setTopLeftPosition (0, 0);
+    applyZoom();
+    watchValues();
     refreshControls();
     setResizable (false, false);
     startTimer (meterTimerId, meterIntervalMs);
@@ -129,6 +143,35 @@ void CQSPGUI::showLayout()
         noInstrumentsPanel->setVisible (false);
     if (loadingOverlay->isVisible())
         loadingOverlay->setBounds (getLocalBounds());
+}
+
+void CQSPGUI::applyZoom()
+{
+    const float scale = zoom->getScale();
+    const auto transform = juce::AffineTransform::scale (scale);
+    // Scaled as components, so vector parts are drawn at the zoomed size and
+    // pictures are resampled from their own pixels, a double-resolution picture
+    // at its full resolution from 200 % on.
+    playerPanel->setTransform (transform);
+    valuePopup->setTransform (transform);
+    if (noInstrumentsPanel != nullptr)
+        noInstrumentsPanel->setTransform (transform);
+
+    // A layout that failed leaves the panel without a size: keep the window usable.
+    auto content = playerPanel->getBounds().isEmpty() ? juce::Rectangle<int> (600, 250) : playerPanel->getLocalBounds();
+    setSize (juce::roundToInt ((float) content.getWidth() * scale), juce::roundToInt ((float) content.getHeight() * scale));
+    if (loadingOverlay != nullptr && loadingOverlay->isVisible())
+        loadingOverlay->setBounds (getLocalBounds());
+}
+
+void CQSPGUI::watchValues()
+{
+    valuePopup->setColours (playerPanel->menuLookAndFeel.findColour (juce::PopupMenu::highlightedBackgroundColourId),
+                            playerPanel->menuLookAndFeel.findColour (juce::PopupMenu::highlightedTextColourId));
+    for (auto* knob : playerPanel->knobs)
+        valuePopup->watch (*knob);
+    for (auto* fader : playerPanel->faders)
+        valuePopup->watch (*fader);
 }
 
 void CQSPGUI::instrumentLoaded()
@@ -226,6 +269,9 @@ void CQSPGUI::handleAsyncUpdate()
 
 void CQSPGUI::mouseDown (const juce::MouseEvent& e)
 {
+    // A right-click opens the editor's context menu instead.
+    if (e.mods.isPopupMenu())
+        return;
     const auto& binding = e.eventComponent->getProperties()["2"];
     if (! binding.isInt())
         return;

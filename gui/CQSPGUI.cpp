@@ -6,6 +6,8 @@
 #include "processor/CNoteButtonMessage.h"
 #include "processor/CQSP.h"
 
+#include <cmath>
+
 namespace
 {
 /** Shown instead of the player while the library holds no instrument. */
@@ -159,7 +161,8 @@ void CQSPGUI::applyZoom()
 
     // A layout that failed leaves the panel without a size: keep the window usable.
     auto content = playerPanel->getBounds().isEmpty() ? juce::Rectangle<int> (600, 250) : playerPanel->getLocalBounds();
-    setSize (juce::roundToInt ((float) content.getWidth() * scale), juce::roundToInt ((float) content.getHeight() * scale));
+    // Rounded up, so the scaled panel's last row and column are never cut off.
+    setSize ((int) std::ceil ((float) content.getWidth() * scale), (int) std::ceil ((float) content.getHeight() * scale));
     if (loadingOverlay != nullptr && loadingOverlay->isVisible())
         loadingOverlay->setBounds (getLocalBounds());
 }

@@ -12,6 +12,17 @@ using namespace CBindings;
 namespace
 {
 constexpr int controllerSteps = 127;
+constexpr int shownDecimals = 2;
+
+/** The host's text with a plain number cut to a readable precision: hosts get all
+    seven decimals of a float, a musician needs two. */
+juce::String readable (const juce::String& hostText)
+{
+    const auto trimmed = hostText.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("-+.0123456789") || trimmed.indexOfChar ('.') < 0)
+        return hostText;
+    return juce::String (trimmed.getDoubleValue(), shownDecimals);
+}
 
 /** The host parameter with this ID as the formats other than LV2 name it (LV2 IDs
     carry a leading "p" and "_" for the space). */
@@ -70,7 +81,7 @@ Reading describe (CQSP& processor, const juce::Component& control, int groupInde
     if (auto* parameter = findParameter (processor, id))
         if (const auto value = engineValue (processor, *binding, groupIndex))
         {
-            auto text = parameter->getText (parameter->convertTo0to1 (*value), 0);
+            auto text = readable (parameter->getText (parameter->convertTo0to1 (*value), 0));
             if (const auto unit = parameter->getLabel(); unit.isNotEmpty())
                 text << " " << unit;
             return { parameter->getName (64), text };

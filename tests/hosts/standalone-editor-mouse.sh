@@ -166,21 +166,20 @@ zoom)
     cp "$work/start.png" "$out/zoom-100.png"
     read -r x y < <(at "$empty_x" "$empty_y" 100)
     xdotool mousemove "$x" "$y"
-    sleep 0.3
-    xdotool click 3
-    # The menu: the "Zoom" heading, then 100, 125, 150 and 200 %.
-    for _ in $(seq 40); do
-        [ "$(xdotool search --onlyvisible --class "" 2>/dev/null | wc -l)" -gt 0 ] && break
-        sleep 0.1
-    done
-    sleep 1
-    xdotool key Down Down Down Down Return
-
+    # The menu: the "Zoom" heading, then 100, 125, 150 and 200 %. Chosen with the
+    # keys once it is up; a slow machine may need a second try.
     resized=""
-    for _ in $(seq 100); do
-        read -r _ _ w h < <(geometry_of "$window")
-        [ "$w" -ge 1186 ] && [ "$h" -ge 484 ] && { resized=1; break; }
-        sleep 0.2
+    for attempt in 1 2 3; do
+        xdotool mousemove "$x" "$y" click 3
+        sleep $((attempt + 1))
+        xdotool key Down Down Down Down Return
+        for _ in $(seq 50); do
+            read -r _ _ w h < <(geometry_of "$window")
+            [ "${w:-0}" -ge 1186 ] && [ "${h:-0}" -ge 484 ] && { resized=1; break; }
+            sleep 0.2
+        done
+        [ -n "$resized" ] && break
+        xdotool key Escape
     done
     [ -n "$resized" ] || fail "the window did not grow to 200 % (now ${w} x ${h})"
     echo "editor-mouse: the window is $w x $h at 200 %"

@@ -6,12 +6,13 @@
 #   zoom:   right-click, "200 %": the window doubles and holds the panel picture at
 #           twice its size; the choice is in the settings file and a new start opens
 #           at 200 %, where the popup sits above the knob at the zoomed position.
+# The player is the Standalone, or a host program given the plug-in to open.
 # Screenshots are kept in <output folder>. Exits 77 (skipped) when a tool is missing.
-#   standalone-editor-mouse.sh <values|zoom> <standalone> <qse-tool> <qsp_window_check> <qsp_pixel_count> <background.png> <output folder>
+#   standalone-editor-mouse.sh <values|zoom> <player> <qse-tool> <qsp_window_check> <qsp_pixel_count> <background.png> <output folder> [plug-in]
 set -euo pipefail
 
-if [ $# -ne 7 ]; then
-    echo "usage: $0 <values|zoom> <standalone> <qse-tool> <qsp_window_check> <qsp_pixel_count> <background.png> <output folder>" >&2
+if [ $# -ne 7 ] && [ $# -ne 8 ]; then
+    echo "usage: $0 <values|zoom> <player> <qse-tool> <qsp_window_check> <qsp_pixel_count> <background.png> <output folder> [plug-in]" >&2
     exit 2
 fi
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -29,6 +30,8 @@ window_check="$(realpath "$4")"
 pixel_count="$(realpath "$5")"
 background="$(realpath "$6")"
 out="$(realpath -m "$7")"
+player_arguments=()
+[ $# -eq 8 ] && player_arguments=("$(realpath "$8")")
 mkdir -p "$out"
 window_name="KELDA-TRACE-V.01"
 panel_colour="C03060"
@@ -81,7 +84,7 @@ geometry_of() {
 # sets window, origin_x and origin_y (the panel's top left on the screen).
 start_player() {
     local zoom="$1" shot="$work/start.png"
-    "$standalone" >"$work/standalone.log" 2>&1 &
+    "$standalone" "${player_arguments[@]}" >"$work/standalone.log" 2>&1 &
     player=$!
     window=""
     for _ in $(seq 300); do window="$(window_id || true)"; [ -n "$window" ] && break; sleep 0.1; done

@@ -20,9 +20,9 @@ struct EditorWithOwnSettings : public ::testing::Test
     EditorWithOwnSettings() { plugin.dialogs = &dialogs; }
     ~EditorWithOwnSettings() override { editorWindow.reset(); }
 
-    CQSPGUI& open()
+    CQSPGUI& open (const juce::String& layout = MDefaultLayout::text())
     {
-        plugin.instrument.layoutXml = MDefaultLayout::text();
+        plugin.instrument.layoutXml = layout.toStdString();
         plugin.currentInstrumentPath = "/library/Test.qse";
         editorWindow.reset();
         editorWindow.reset (plugin.createEditorIfNeeded());
@@ -106,5 +106,45 @@ TEST_F (EditorWithOwnSettings, KnobsReadOutTheHostParametersNameAndValueWithUnit
         const auto reading = CValueText::describe (plugin, knob, editor.getFirstTargetGroup (knob));
         EXPECT_EQ (reading.name, c.name);
         EXPECT_EQ (reading.value, c.value);
+    }
+}
+
+TEST_F (EditorWithOwnSettings, AtTwiceTheSizeADoubleResolutionPictureIsDrawnPixelForPixel)
+{
+    // A knob of one 20 x 20 frame from a 40 x 40 picture marked "2x": black and
+    // white single pixels, which any resampling turns grey.
+    constexpr int side = 40, knobX = 10, knobY = 10;
+    juce::Image checks (juce::Image::ARGB, side, side, true);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            checks.setPixelAt (x, y, (x + y) % 2 == 0 ? juce::Colours::black : juce::Colours::white);
+    const auto layout = "<player width=\"100\" height=\"60\"><images><7 2x=\"1\">" + guitest::base64Png (checks)
+                      + "</7></images><knob x=\"" + juce::String (knobX) + "\" y=\"" + juce::String (knobY) + "\" width=\"20\" height=\"20\" 1=\"7\"/></player>";
+
+    auto& editor = open (layout);
+    ASSERT_EQ (editor.playerPanel->knobs.size(), 1);
+    ASSERT_NE (dynamic_cast<CKnob*> (editor.playerPanel->knobs[0]), nullptr);
+    ASSERT_EQ (dynamic_cast<CKnob*> (editor.playerPanel->knobs[0])->getFrameWidth(), side / 2);
+    ASSERT_EQ (editor.playerPanel->knobs[0]->getWidth(), side / 2);
+
+    const struct { int percent; bool exact; } cases[] = { { 200, true }, { 100, false } };
+    for (const auto& c : cases)
+    {
+        editor.zoom->setPercent (c.percent);
+        const auto shot = guitest::render (editor);
+        const int scale = c.percent / 100;
+        int differing = 0;
+        for (int y = 0; y < side / 2 * scale; ++y)
+            for (int x = 0; x < side / 2 * scale; ++x)
+            {
+                const auto shown = shot.getPixelAt (knobX * scale + x, knobY * scale + y);
+                const auto wanted = checks.getPixelAt (x * 2 / scale, y * 2 / scale);
+                if (std::abs (shown.getBrightness() - wanted.getBrightness()) > 0.05f)
+                    ++differing;
+            }
+        if (c.exact)
+            EXPECT_EQ (differing, 0) << "at " << c.percent << " %";
+        else
+            EXPECT_GT (differing, 0) << "at " << c.percent << " % the picture is halved, so this case can fail";
     }
 }

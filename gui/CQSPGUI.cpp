@@ -120,9 +120,10 @@ CQSPGUI::~CQSPGUI()
     removeMouseListener (zoom.get());
     loadingOverlay.reset();
     removeAllChildren();
-    valuePopup.reset();
     noInstrumentsPanel.reset();
+    // The controls go first: they hold the popup as a mouse listener.
     playerPanel.reset();
+    valuePopup.reset();
 }
 
 void CQSPGUI::paint (juce::Graphics& g)

@@ -73,11 +73,22 @@ cat >"$settings" <<XML
 </PROPERTIES>
 XML
 
-window_id() { xdotool search --onlyvisible --name "^$window_name\$" 2>/dev/null | head -1; }
 geometry_of() {
     xwininfo -id "$1" 2>/dev/null | awk '
         /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
         /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
+}
+
+# The largest visible window with the player's name: a program may map a small
+# window of that name before its main one.
+window_id() {
+    local id best="" area best_area=0
+    for id in $(xdotool search --onlyvisible --name "^$window_name\$" 2>/dev/null); do
+        read -r _ _ w h < <(geometry_of "$id")
+        area=$(( ${w:-0} * ${h:-0} ))
+        [ "$area" -gt "$best_area" ] && { best="$id"; best_area="$area"; }
+    done
+    echo "$best"
 }
 
 # Starts the player and waits until its window shows the panel at the zoom;
@@ -90,6 +101,8 @@ start_player() {
     for _ in $(seq 300); do window="$(window_id || true)"; [ -n "$window" ] && break; sleep 0.1; done
     [ -n "$window" ] || fail "no $window_name window appeared"
     for _ in $(seq 60); do
+        window="$(window_id || true)"
+        [ -n "$window" ] || { sleep 0.5; continue; }
         geometry_of "$window" >"$shot.geometry"
         import -window root "$shot"
         if "$window_check" "$shot" "$shot.geometry" "$background" "$zoom" >"$work/check.log" 2>&1; then
@@ -99,7 +112,9 @@ start_player() {
         sleep 0.5
     done
     cat "$work/check.log" >&2
-    fail "the panel at $zoom % did not show"
+    cp "$shot" "$out/$mode-failed-start.png"
+    xwininfo -root -tree >&2 || true
+    fail "the panel at $zoom % did not show (screenshot $out/$mode-failed-start.png)"
 }
 
 stop_player() {
@@ -186,10 +201,16 @@ zoom)
     done
     [ -n "$resized" ] || fail "the window did not grow to 200 % (now ${w} x ${h})"
     echo "editor-mouse: the window is $w x $h at 200 %"
-    sleep 1
-    geometry_of "$window" >"$out/zoom-200.png.geometry"
-    import -window root "$out/zoom-200.png"
-    "$window_check" "$out/zoom-200.png" "$out/zoom-200.png.geometry" "$background" 200 || fail "the panel is not shown at 200 %"
+    # A loaded machine repaints the grown window late: poll.
+    shown=""
+    for _ in $(seq 60); do
+        geometry_of "$window" >"$out/zoom-200.png.geometry"
+        import -window root "$out/zoom-200.png"
+        "$window_check" "$out/zoom-200.png" "$out/zoom-200.png.geometry" "$background" 200 >"$work/check.log" 2>&1 && { shown=1; break; }
+        sleep 0.5
+    done
+    cat "$work/check.log"
+    [ -n "$shown" ] || fail "the panel is not shown at 200 %"
 
     # Remembered: in the settings file after its save delay, and on the next start.
     saved=""

@@ -1,9 +1,12 @@
 #include "gui/CQSPGUI.h"
 
+#include "gui/CValueText.h"
 #include "platform/QspPlatform.h"
 #include "processor/CInstrumentText.h"
 #include "processor/CNoteButtonMessage.h"
 #include "processor/CQSP.h"
+
+#include <cmath>
 
 namespace
 {
@@ -63,6 +66,16 @@ CQSPGUI::CQSPGUI (CQSP* owner) : juce::AudioProcessorEditor (owner), processor (
     playerPanel->dialogs = processor->dialogs;
     addAndMakeVisible (*playerPanel);
 
+    valuePopup = std::make_unique<CValuePopup> ([this] (const juce::Component& control)
+    {
+        const auto reading = CValueText::describe (*processor, control, getFirstTargetGroup (control));
+        return reading.name.isEmpty() ? reading.value : reading.name + ": " + reading.value;
+    }, *playerPanel);
+    addChildComponent (*valuePopup);
+    zoom = std::make_unique<CEditorZoom> (processor->settingsFile.get(), *this, [this] { applyZoom(); });
+    zoom->menuLook = &playerPanel->menuLookAndFeel;
+    addMouseListener (zoom.get(), true);
+
     if (processor->instrumentFiles.isEmpty())
     {
         noInstrumentsPanel = std::make_unique<NoInstrumentsPanel> ([this] { chooseInstrumentFolder(); });
@@ -70,6 +83,7 @@ CQSPGUI::CQSPGUI (CQSP* owner) : juce::AudioProcessorEditor (owner), processor (
         addAndMakeVisible (*noInstrumentsPanel);
         playerPanel->setVisible (false);
     }
+    applyZoom();
 
     loadingOverlay = std::make_unique<CLoadingComponent>();
     if (processor->isLoading)
@@ -103,10 +117,13 @@ CQSPGUI::~CQSPGUI()
     // The instance's boxes and choosers close while the host's window still exists.
     processor->dialogs->closeAll();
 
+    removeMouseListener (zoom.get());
     loadingOverlay.reset();
     removeAllChildren();
     noInstrumentsPanel.reset();
+    // The controls go first: they hold the popup as a mouse listener.
     playerPanel.reset();
+    valuePopup.reset();
 }
 
 void CQSPGUI::paint (juce::Graphics& g)
@@ -116,11 +133,11 @@ void CQSPGUI::paint (juce::Graphics& g)
 
 void CQSPGUI::showLayout()
 {
+    valuePopup->hide();
     playerPanel->loadLayout();
-    // A layout that failed leaves the panel without a size: keep the window usable.
-    if (! playerPanel->getBounds().isEmpty())
-        setSize (playerPanel->getWidth(), playerPanel->getHeight());
     playerPanel->setTopLeftPosition (0, 0);
+    applyZoom();
+    watchValues();
     refreshControls();
     setResizable (false, false);
     startTimer (meterTimerId, meterIntervalMs);
@@ -129,6 +146,36 @@ void CQSPGUI::showLayout()
         noInstrumentsPanel->setVisible (false);
     if (loadingOverlay->isVisible())
         loadingOverlay->setBounds (getLocalBounds());
+}
+
+void CQSPGUI::applyZoom()
+{
+    const float scale = zoom->getScale();
+    const auto transform = juce::AffineTransform::scale (scale);
+    // Scaled as components, so vector parts are drawn at the zoomed size and
+    // pictures are resampled from their own pixels, a double-resolution picture
+    // at its full resolution from 200 % on.
+    playerPanel->setTransform (transform);
+    valuePopup->setTransform (transform);
+    if (noInstrumentsPanel != nullptr)
+        noInstrumentsPanel->setTransform (transform);
+
+    // A layout that failed leaves the panel without a size: keep the window usable.
+    auto content = playerPanel->getBounds().isEmpty() ? juce::Rectangle<int> (600, 250) : playerPanel->getLocalBounds();
+    // Rounded up, so the scaled panel's last row and column are never cut off.
+    setSize ((int) std::ceil ((float) content.getWidth() * scale), (int) std::ceil ((float) content.getHeight() * scale));
+    if (loadingOverlay != nullptr && loadingOverlay->isVisible())
+        loadingOverlay->setBounds (getLocalBounds());
+}
+
+void CQSPGUI::watchValues()
+{
+    valuePopup->setColours (playerPanel->menuLookAndFeel.findColour (juce::PopupMenu::highlightedBackgroundColourId),
+                            playerPanel->menuLookAndFeel.findColour (juce::PopupMenu::highlightedTextColourId));
+    for (auto* knob : playerPanel->knobs)
+        valuePopup->watch (*knob);
+    for (auto* fader : playerPanel->faders)
+        valuePopup->watch (*fader);
 }
 
 void CQSPGUI::instrumentLoaded()
@@ -226,6 +273,9 @@ void CQSPGUI::handleAsyncUpdate()
 
 void CQSPGUI::mouseDown (const juce::MouseEvent& e)
 {
+    // A right-click opens the editor's context menu instead.
+    if (e.mods.isPopupMenu())
+        return;
     const auto& binding = e.eventComponent->getProperties()["2"];
     if (! binding.isInt())
         return;

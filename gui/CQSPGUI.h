@@ -3,8 +3,10 @@
 // listens to every control of the panel and carries out their bindings.
 #pragma once
 
+#include "gui/CEditorZoom.h"
 #include "gui/CLoadingComponent.h"
 #include "gui/CPlayerGUI.h"
+#include "gui/CValuePopup.h"
 #include "gui/RFaderDelegate.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -103,9 +105,16 @@ public:
     std::unique_ptr<CPlayerGUI> playerPanel;
     std::unique_ptr<CLoadingComponent> loadingOverlay;
     std::unique_ptr<juce::Component> noInstrumentsPanel;
+    /** Reads out the knob or fader under the mouse. */
+    std::unique_ptr<CValuePopup> valuePopup;
+    std::unique_ptr<CEditorZoom> zoom;
+
+    /** Scales the panels by the zoom setting and takes the scaled size. */
+    void applyZoom();
 
 private:
     void showLayout();
+    void watchValues();
     void showLoadingOverlay();
     void runButtonAction (juce::Button& button, int binding);
     void toggleGroupFlag (juce::Button& button, int binding);

@@ -28,7 +28,10 @@ for candidate in $(seq 120 220); do
         kill -0 "$xvfb" 2>/dev/null || break
         sleep 0.1
     done
-    if kill -0 "$xvfb" 2>/dev/null && DISPLAY=":$candidate" xprop -root >/dev/null 2>&1; then
+    # Two runs may start a server for the same number at once: the lock file names
+    # the one that won, and the other exits.
+    if kill -0 "$xvfb" 2>/dev/null && [ "$(tr -d ' \n' <"/tmp/.X$candidate-lock" 2>/dev/null)" = "$xvfb" ] \
+        && DISPLAY=":$candidate" xprop -root >/dev/null 2>&1; then
         pids+=("$xvfb")
         display="$candidate"
         break

@@ -121,7 +121,10 @@ TEST (MissingSampleRecord, ReadersOnOtherThreadsSeeWholeEntriesDuringLoads)
             ++reads;
         }
     });
-    for (int i = 0; i < 20; ++i)
+    // Loads go on until the reader has met several of them: on a busy machine it
+    // may not be scheduled at all during the first few.
+    constexpr int minimumLoads = 20, maximumLoads = 20000;
+    for (int i = 0; i < maximumLoads && (i < minimumLoads || reads.load() < 3); ++i)
         ASSERT_TRUE (instrument.load (file));
     done = true;
     reader.join();

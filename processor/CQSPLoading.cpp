@@ -164,8 +164,9 @@ void CQSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBl
         releaseHeldState (ticket);
     }
 
-    // Peaks of the instrument that was are no level of this one.
+    // Peaks and figures of the instrument that was are none of this one.
     resetMeters();
+    liveFigures.reset();
     suspendProcessing (false);
     juce::MessageManager::callAsync ([] { juce::MouseCursor::hideWaitCursor(); });
     reflection.showEngine (ticket);

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Chooses groups with real clicks in the Standalone player, which has no audio device
+# here, so no block ever runs: the panel's active-group label must follow each click
+# all the same. Saves the screenshots <prefix>-{before,next,previous}.png.
+#   group-click-check.sh <standalone binary> <qse-tool binary> <screenshot prefix>
+# Run it on a display of its own (run-with-display.sh).
+set -euo pipefail
+
+if [ $# -ne 3 ]; then
+    echo "usage: $0 <standalone binary> <qse-tool binary> <screenshot prefix>" >&2
+    exit 2
+fi
+standalone="$1"
+qse_tool="$2"
+prefix="$(realpath -m "$3")"
+window_name="KELDA-TRACE-V.01"
+
+for tool in xdotool xwininfo import compare convert; do
+    command -v "$tool" >/dev/null || { echo "group-click-check: $tool is missing (scripts/install-deps)" >&2; exit 77; }
+done
+
+work="$(mktemp -d)"
+player=""
+cleanup() {
+    [ -n "$player" ] && { kill "$player" 2>/dev/null || true; wait "$player" 2>/dev/null || true; }
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Two manually switched groups, a label of the active groups, "next" and "previous".
+cat >"$work/layout.xml" <<'XML'
+<player width="400" height="160">
+  <label x="20" y="20" width="360" height="40" 8="" 2="3" 16777957="ffffffff"/>
+  <button x="20" y="90" width="160" height="50" 2="7"/>
+  <button x="220" y="90" width="160" height="50" 2="6"/>
+</player>
+XML
+cat >"$work/instrument.json" <<'JSON'
+{
+  "name": "Group Clicks",
+  "layout": "layout.xml",
+  "groups": [ { "name": "AAAA", "parameters": { "active": 1, "activation": 5 } },
+              { "name": "WWWWWWWW", "parameters": { "active": 0, "activation": 5 } } ]
+}
+JSON
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+settings="$XDG_CONFIG_HOME/Quillon Sampler Player"
+mkdir -p "$settings" "$work/library"
+"$qse_tool" create "$work/instrument.json" "$work/library/Group Clicks.qse" >/dev/null
+cat >"$settings/pluginsettings.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="Orvane Studio-VST:KELDA-TRACE-V.01.instruments" val="$work/library"/>
+</PROPERTIES>
+XML
+
+"$standalone" >"$work/standalone.log" 2>&1 &
+player=$!
+
+window=""
+for _ in $(seq 200); do
+    window="$(xdotool search --onlyvisible --name "^$window_name\$" 2>/dev/null | head -1 || true)"
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "group-click-check: no $window_name window appeared" >&2; cat "$work/standalone.log" >&2; exit 1; }
+
+# Where the panel is now: below the window's own title bar, inside a one-pixel
+# border. Looked up each time, as the window manager may move the window.
+locate_panel() {
+    local wx wy ww wh
+    read -r wx wy ww wh < <(xwininfo -id "$window" | awk '
+        /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+        /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
+    panel_x=$((wx + (ww - 400) / 2))
+    panel_y=$((wy + wh - 160 - (ww - 400) / 2))
+}
+
+# The inside of the label, as the screen shows it now.
+label() {
+    locate_panel
+    import -window root "$work/screen.png"
+    convert "$work/screen.png" -crop "350x36+$((panel_x + 25))+$((panel_y + 22))" +repage "$1"
+}
+# Pixels that differ by more than a rounding of the drawing.
+differing() { compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 || true; }
+
+# Waits for the label to differ from (or, with "same", to equal) a reference.
+await_label() {
+    local reference="$1" want="$2" out="$3" pixels
+    for _ in $(seq 50); do
+        label "$out"
+        pixels="$(differing "$reference" "$out")"
+        if [ "$want" = same ] && [ "$pixels" -le 20 ]; then return 0; fi
+        if [ "$want" = changed ] && [ "$pixels" -gt 200 ]; then return 0; fi
+        sleep 0.1
+    done
+    cp "$work/screen.png" "$prefix-failed.png"
+    echo "group-click-check: the active-group label is not $want after the click ($pixels pixels differ, $prefix-failed.png)" >&2
+    return 1
+}
+
+click() {
+    locate_panel
+    xdotool mousemove "$((panel_x + $1))" "$((panel_y + $2))" click 1
+}
+
+# Let the instrument load and the panel paint, until the label stops changing.
+label "$work/previous.png"
+for _ in $(seq 50); do
+    sleep 0.2
+    label "$work/before.png"
+    [ "$(differing "$work/previous.png" "$work/before.png")" -le 20 ] && break
+    cp "$work/before.png" "$work/previous.png"
+done
+cp "$work/screen.png" "$prefix-before.png"
+
+click 100 115 # next group: the second alone is active
+await_label "$work/before.png" changed "$work/next.png"
+cp "$work/screen.png" "$prefix-next.png"
+
+click 300 115 # previous group: back to the first
+await_label "$work/before.png" same "$work/back.png"
+cp "$work/screen.png" "$prefix-previous.png"
+echo "group-click-check: the active groups follow the clicks without audio ($prefix-*.png)"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Chooses groups with real clicks in the Standalone player, which has no audio device
 # here, so no block ever runs: the panel's active-group label must follow each click
-# all the same. Saves the screenshots <prefix>-{before,next,previous}.png.
+# all the same. The output meter, from the panel's first paint on, shows the silence
+# that plays, also while a load clicked for replaces the panel. Saves the screenshots
+# <prefix>-{first,before,next,previous,loaded}.png.
 #   group-click-check.sh <standalone binary> <qse-tool binary> <screenshot prefix>
 # Run it on a display of its own (run-with-display.sh).
 set -euo pipefail
@@ -27,12 +29,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Two manually switched groups, a label of the active groups, "next" and "previous".
+# Two manually switched groups, a label of the active groups, "next" and "previous",
+# a VU meter of the left outputs and "next instrument".
+panel_width=520
+panel_height=160
 cat >"$work/layout.xml" <<'XML'
-<player width="400" height="160">
+<player width="520" height="160">
+  <vu x="410" y="20" 2="33"/>
   <label x="20" y="20" width="360" height="40" 8="" 2="3" 16777957="ffffffff"/>
   <button x="20" y="90" width="160" height="50" 2="7"/>
   <button x="220" y="90" width="160" height="50" 2="6"/>
+  <button x="410" y="125" width="100" height="30" 2="5"/>
 </player>
 XML
 cat >"$work/instrument.json" <<'JSON'
@@ -47,7 +54,9 @@ export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config"
 settings="$XDG_CONFIG_HOME/Quillon Sampler Player"
 mkdir -p "$settings" "$work/library"
-"$qse_tool" create "$work/instrument.json" "$work/library/Group Clicks.qse" >/dev/null
+"$qse_tool" create "$work/instrument.json" "$work/library/Group Clicks 1.qse" >/dev/null
+sed 's/"AAAA"/"BBBBBB"/' "$work/instrument.json" >"$work/second.json"
+"$qse_tool" create "$work/second.json" "$work/library/Group Clicks 2.qse" >/dev/null
 cat >"$settings/pluginsettings.xml" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
@@ -73,8 +82,8 @@ locate_panel() {
     read -r wx wy ww wh < <(xwininfo -id "$window" | awk '
         /Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
         /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }')
-    panel_x=$((wx + (ww - 400) / 2))
-    panel_y=$((wy + wh - 160 - (ww - 400) / 2))
+    panel_x=$((wx + (ww - panel_width) / 2))
+    panel_y=$((wy + wh - panel_height - (ww - panel_width) / 2))
 }
 
 # The inside of the label, as the screen shows it now.
@@ -82,6 +91,7 @@ label() {
     locate_panel
     import -window root "$work/screen.png"
     convert "$work/screen.png" -crop "350x36+$((panel_x + 25))+$((panel_y + 22))" +repage "$1"
+    convert "$work/screen.png" -crop "96x96+$((panel_x + 412))+$((panel_y + 22))" +repage "$work/meter.png"
 }
 # Pixels that differ by more than a rounding of the drawing.
 differing() { compare -metric AE -fuzz 5% "$1" "$2" null: 2>&1 || true; }
@@ -106,8 +116,17 @@ click() {
     xdotool mousemove "$((panel_x + $1))" "$((panel_y + $2))" click 1
 }
 
+# The panel's first paint: the label's area is no longer the empty screen.
+convert -size 350x36 xc:black "$work/unpainted.png"
+for _ in $(seq 200); do
+    label "$work/previous.png"
+    [ "$(differing "$work/unpainted.png" "$work/previous.png")" -gt 2000 ] && break
+    sleep 0.05
+done
+cp "$work/meter.png" "$work/first-meter.png"
+cp "$work/screen.png" "$prefix-first.png"
+
 # Let the instrument load and the panel paint, until the label stops changing.
-label "$work/previous.png"
 for _ in $(seq 50); do
     sleep 0.2
     label "$work/before.png"
@@ -123,4 +142,32 @@ cp "$work/screen.png" "$prefix-next.png"
 click 300 115 # previous group: back to the first
 await_label "$work/before.png" same "$work/back.png"
 cp "$work/screen.png" "$prefix-previous.png"
-echo "group-click-check: the active groups follow the clicks without audio ($prefix-*.png)"
+
+# A new panel's meter rests at silence: it never swept down from full scale.
+pixels="$(differing "$work/first-meter.png" "$work/meter.png")"
+if [ "$pixels" -gt 20 ]; then
+    echo "group-click-check: the meter first showed a level that never played ($pixels pixels, $prefix-first.png)" >&2
+    exit 1
+fi
+
+# The next instrument's panel (its first group has another name): its meter shows
+# silence from the start too, watched for a good while after the panel changed.
+click 460 140
+shown_after=-1
+for _ in $(seq 60); do
+    label "$work/loading.png"
+    pixels="$(differing "$work/first-meter.png" "$work/meter.png")"
+    if [ "$pixels" -gt 20 ]; then
+        cp "$work/screen.png" "$prefix-loaded.png"
+        echo "group-click-check: after a load the meter showed a level that never played ($pixels pixels, $prefix-loaded.png)" >&2
+        exit 1
+    fi
+    if [ "$shown_after" -lt 0 ] && [ "$(differing "$work/before.png" "$work/loading.png")" -gt 200 ]; then
+        shown_after=0
+        cp "$work/screen.png" "$prefix-loaded.png"
+    fi
+    [ "$shown_after" -ge 0 ] && shown_after=$((shown_after + 1))
+    [ "$shown_after" -gt 12 ] && break
+done
+[ "$shown_after" -ge 0 ] || { echo "group-click-check: the next instrument never showed" >&2; exit 1; }
+echo "group-click-check: the active groups follow the clicks without audio, the meter shows silence ($prefix-*.png)"

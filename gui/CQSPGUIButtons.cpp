@@ -98,7 +98,7 @@ void CQSPGUI::toggleGroupFlag (juce::Button& button, int binding)
 
     if (binding == groupActive)
     {
-        // The audio thread alone changes the active list; it ignores repeated activations.
+        // Handed to the audio thread (applied here at once while audio is idle); repeated activations are ignored.
         for (const int target : targets)
             instrument.postChange ({ on ? EngineChange::Kind::activateGroup : EngineChange::Kind::deactivateGroup, target });
         return;

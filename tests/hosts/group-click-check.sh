@@ -3,7 +3,8 @@
 # here, so no block ever runs: the panel's active-group label must follow each click
 # all the same. The output meter, from the panel's first paint on, shows the silence
 # that plays, also while a load clicked for replaces the panel. Saves the screenshots
-# <prefix>-{first,before,next,previous,loaded}.png.
+# <prefix>-{first,before,next,previous,loaded}.png, and <prefix>-info.png of the
+# information box, which a click opens.
 #   group-click-check.sh <standalone binary> <qse-tool binary> <screenshot prefix>
 # Run it on a display of its own (run-with-display.sh).
 set -euo pipefail
@@ -30,7 +31,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Two manually switched groups, a label of the active groups, "next" and "previous",
-# a VU meter of the left outputs and "next instrument".
+# a VU meter of the left outputs, "next instrument" and "information".
 panel_width=520
 panel_height=160
 cat >"$work/layout.xml" <<'XML'
@@ -40,12 +41,14 @@ cat >"$work/layout.xml" <<'XML'
   <button x="20" y="90" width="160" height="50" 2="7"/>
   <button x="220" y="90" width="160" height="50" 2="6"/>
   <button x="410" y="125" width="100" height="30" 2="5"/>
+  <button x="200" y="65" width="120" height="20" 2="8"/>
 </player>
 XML
 cat >"$work/instrument.json" <<'JSON'
 {
   "name": "Group Clicks",
   "layout": "layout.xml",
+  "parameters": { "panelColour": "0xFF336699" },
   "groups": [ { "name": "AAAA", "parameters": { "active": 1, "activation": 5 } },
               { "name": "WWWWWWWW", "parameters": { "active": 0, "activation": 5 } } ]
 }
@@ -170,4 +173,16 @@ for _ in $(seq 60); do
     [ "$shown_after" -gt 12 ] && break
 done
 [ "$shown_after" -ge 0 ] || { echo "group-click-check: the next instrument never showed" >&2; exit 1; }
+
+# The information box, with its live figures below the texts, in a window of its own.
+click 260 75
+boxes=0
+for _ in $(seq 50); do
+    boxes="$(xdotool search --onlyvisible --name "^$window_name\$" 2>/dev/null | wc -l)"
+    [ "$boxes" -ge 2 ] && break
+    sleep 0.1
+done
+[ "$boxes" -ge 2 ] || { echo "group-click-check: the information box did not open" >&2; exit 1; }
+sleep 1
+import -window root "$prefix-info.png"
 echo "group-click-check: the active groups follow the clicks without audio, the meter shows silence ($prefix-*.png)"

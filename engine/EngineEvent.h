@@ -14,7 +14,8 @@ struct EngineEvent
 
 /** A change of the instrument's group state asked for by a thread other than the
     audio thread. The audio thread applies it at the start of its next block, so it
-    is the only thread that ever changes the active group list while audio runs. */
+    is the only thread that ever changes the active group list while audio runs;
+    while audio is idle the thread that asks applies it (MInstrument::postChange). */
 struct EngineChange
 {
     enum class Kind : uint8_t

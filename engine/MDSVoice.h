@@ -66,6 +66,7 @@ public:
 
     /** Reads of a buffer whose fill had not completed yet, over the voice's life. */
     std::atomic<uint32_t> deadlineMisses { 0 };
+    uint32_t missedRefillDeadlines() const override { return deadlineMisses.load (std::memory_order_relaxed); }
 
 private:
     static uint64_t pack (uint32_t generation, uint32_t count) { return ((uint64_t) generation << 32) | count; }

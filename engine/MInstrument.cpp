@@ -248,9 +248,38 @@ bool MInstrument::storeGroupField (int groupIndex, float MGroupParams::*field, f
 
 void MInstrument::postChange (EngineChange change)
 {
-    const qsp::ScopedLock lock (eventMutex);
-    if ((int) pendingChanges.size() < maxQueuedEvents)
-        pendingChanges.push_back (change);
+    {
+        const qsp::ScopedLock lock (eventMutex);
+        if ((int) pendingChanges.size() < maxQueuedEvents)
+            pendingChanges.push_back (change);
+    }
+    // With audio stopped (no device, a host's engine halted) nobody else would
+    // apply it, and the editor would show the old groups until audio ran again.
+    applyChangesWhileAudioIdle();
+}
+
+bool MInstrument::applyChangesWhileAudioIdle()
+{
+    if (qsp::millisecondClock() - lastBlockStartMs.load (std::memory_order_relaxed) < audioIdleMs)
+        return false;
+    // A load replacing the groups turns this away; the changes go with the old groups.
+    if (! groupListGuard.tryEnter())
+        return false;
+    const bool claimed = changeOwner.tryClaim (MChangeOwner::Applier::otherThread);
+    if (claimed)
+    {
+        {
+            const qsp::ScopedLock lock (eventMutex);
+            std::swap (pendingChanges, dueChanges);
+            pendingChanges.clear();
+        }
+        for (const auto& queued : dueChanges)
+            applyChange (queued);
+        dueChanges.clear();
+        changeOwner.release();
+    }
+    groupListGuard.leave();
+    return claimed;
 }
 
 void MInstrument::applyPendingUpdates()

@@ -5,7 +5,7 @@
 //  - owner thread (construction, load, clear, the model operations): never while
 //    the audio thread renders (the processor suspends processing around loads);
 //  - audio thread: render() and everything it calls;
-//  - any thread: addEvent(), addMidi(), postChange(), updateParameters(),
+//  - any thread: addEvent(), addMidi(), postChange() (not the audio thread), updateParameters(),
 //    requestGroupUpdate(), storeGroupField(), resetControllers() and relaxed
 //    stores into the parameter blocks. Of these only addEvent(), addMidi(),
 //    postChange() and resetControllers() take a lock (eventMutex, for an append);
@@ -17,6 +17,7 @@
 
 #include "effects/MEffectRack.h"
 #include "engine/EngineEvent.h"
+#include "engine/MChangeOwner.h"
 #include "engine/MEventAdmission.h"
 #include "engine/MFilterSection.h"
 #include "engine/MGroup.h"
@@ -33,6 +34,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,8 +99,16 @@ public:
         recomputed; false when there is no such group, or while the group list is
         being replaced (the change is dropped with the old groups). Never locks. */
     bool storeGroupField (int groupIndex, float MGroupParams::*field, float value);
-    /** Hands a group change to the audio thread. */
+    /** Hands a group change to the audio thread; while no block has run for
+        audioIdleMs, applies the queued changes on the calling thread instead, as
+        the audio thread would (applyChangesWhileAudioIdle). Not the audio thread. */
     void postChange (EngineChange change);
+    /** Applies the queued group changes here and now when audio has been idle for
+        audioIdleMs and neither a block nor a replacement of the group list is
+        running; true when it did. Never waits for the audio thread. Not the audio
+        thread. */
+    bool applyChangesWhileAudioIdle();
+    static constexpr double audioIdleMs = 200.0;
 
     /** Not while rendering: the processor's callback lock is held around it. */
     void setSampleRate (float rate);
@@ -284,6 +294,11 @@ private:
     /** Keeps lock-free lookups by index (storeGroupField, requestGroupUpdate) out
         of the group list while clear() and addGroup() change it. */
     MGroupListGuard groupListGuard;
+    /** Who applies the queued group changes: the audio thread while it renders a
+        block, or applyChangesWhileAudioIdle(). */
+    MChangeOwner changeOwner;
+    /** The system clock at the start of the last block rendered (never: far past). */
+    std::atomic<double> lastBlockStartMs { std::numeric_limits<double>::lowest() };
 
     MQueueTally pendingTally;
     MDroppedEventCounters droppedEventCounters;

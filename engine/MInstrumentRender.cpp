@@ -70,6 +70,11 @@ void MInstrument::render (float* const* channels, int numChannels, int numSample
 
     if (suspended || numSamples < 1 || numChannels < 1)
         return;
+    // Audio was idle and another thread is applying group changes right now: this
+    // one block stays silent rather than wait for it.
+    if (! changeOwner.tryClaim (MChangeOwner::Applier::audioThread))
+        return;
+    lastBlockStartMs.store (qsp::millisecondClock(), std::memory_order_relaxed);
 
     renderChannels = channels;
     renderChannelCount = numChannels;
@@ -97,6 +102,7 @@ void MInstrument::render (float* const* channels, int numChannels, int numSample
     finishMainPair (numSamples);
     rendering = false;
     renderPosition = 0;
+    changeOwner.release();
 
     if (offline.load (std::memory_order_relaxed))
     {

@@ -47,6 +47,8 @@ public:
 
     /** Stops at once without release and drops a waiting start. Owner thread. */
     virtual void stopNow();
+    /** Frames this voice had to play silent because their refill came too late; none in memory. */
+    virtual uint32_t missedRefillDeadlines() const { return 0; }
 
     void stepEnvelope();
     virtual void interpolate (double position, float& left, float& right);

@@ -98,7 +98,7 @@ void CQSPGUI::toggleGroupFlag (juce::Button& button, int binding)
 
     if (binding == groupActive)
     {
-        // The audio thread alone changes the active list; it ignores repeated activations.
+        // Handed to the audio thread (applied here at once while audio is idle); repeated activations are ignored.
         for (const int target : targets)
             instrument.postChange ({ on ? EngineChange::Kind::activateGroup : EngineChange::Kind::deactivateGroup, target });
         return;
@@ -206,7 +206,8 @@ void CQSPGUI::updateMeters()
         const auto binding = bindingOf (*meter);
         const int n = binding.value_or (0);
         const float level = n >= 1 && n <= 34 ? processor->getMeterLevel (n - 1) : 0.0f;
-        const float decibels = level <= 0.0f ? -100.0f : juce::jmax (-100.0f, 20.0f * std::log10 (level));
+        const float decibels = level <= 0.0f ? RLevelMeter::silenceDb
+                                             : juce::jmax (RLevelMeter::silenceDb, 20.0f * std::log10 (level));
         if (decibels > meter->getLevelDb())
             meter->setLevelDb (decibels);
     }

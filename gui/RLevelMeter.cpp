@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-// A new meter starts at full scale and falls to its minimum.
 RLevelMeter::RLevelMeter (const juce::Image& newPicture)
 {
     if (newPicture.isValid())

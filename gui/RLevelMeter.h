@@ -1,5 +1,7 @@
 // A level meter that lights part of its picture (bar) or fades it in (fading
-// display). Levels rise through setLevelDb and fall 1 dB per driver tick.
+// display). Levels rise through setLevelDb and fall 1 dB per driver tick. A new
+// meter rests at silence, so a panel built after a load shows what plays, not a
+// sweep from full scale.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,6 +9,9 @@
 class RLevelMeter : public juce::Component
 {
 public:
+    /** The level of silence: where a new meter rests, and what the editor shows for no signal. */
+    static constexpr float silenceDb = -100.0f;
+
     explicit RLevelMeter (const juce::Image& picture = {});
     ~RLevelMeter() override;
 
@@ -32,7 +37,7 @@ protected:
     bool fading = false;
     float minimumDb = -30.0f;
     float maximumDb = 0.0f;
-    float levelDb = 0.0f;
+    float levelDb = silenceDb;
     bool horizontal = false;
     bool doubleResolution = false;
 

@@ -104,10 +104,15 @@ void CQSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
         }
     }
 
+    const auto renderStart = juce::Time::getHighResolutionTicks();
     instrument.render (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
 
     if (realtime)
+    {
+        liveFigures.update (instrument, juce::Time::getHighResolutionTicks() - renderStart, buffer.getNumSamples(),
+                            (double) instrument.sampleRate);
         meterLevels.update (buffer);
+    }
 }
 
 float CQSP::getMeterLevel (int index) const

@@ -4,6 +4,7 @@
 
 #include "engine/MInstrument.h"
 #include "processor/CEditorLink.h"
+#include "processor/CLiveFigures.h"
 #include "processor/CMeterLevels.h"
 #include "processor/CParameterReflection.h"
 #include "processor/CUserDialogs.h"
@@ -81,6 +82,8 @@ public:
     void showInstrumentInfo();
     /** The box's text; below the versions, the samples the instrument could not open. */
     juce::String instrumentInfoText() const;
+    /** What the box shows below that text: the engine's figures as it plays now. */
+    juce::String liveFiguresText() const;
     /** The information box names this many missing samples and counts the rest. */
     static constexpr size_t maxListedMissingSamples = 10;
     static juce::String missingSamplesText (const std::vector<MMissingSample>& missing);
@@ -130,6 +133,8 @@ public:
     juce::SharedResourcePointer<CSharedLookAndFeel> lookAndFeel;
     juce::String instrumentFolders;
     CMeterLevels meterLevels;
+    /** Measured by the audio thread for the information box. */
+    CLiveFigures liveFigures;
     /** The audio thread's only way to the editor. */
     CEditorLink editorLink;
     juce::ThreadPool loaderPool { 1, 0 };

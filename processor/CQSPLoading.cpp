@@ -164,6 +164,9 @@ void CQSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBl
         releaseHeldState (ticket);
     }
 
+    // Peaks and figures of the instrument that was are none of this one.
+    resetMeters();
+    liveFigures.reset();
     suspendProcessing (false);
     juce::MessageManager::callAsync ([] { juce::MouseCursor::hideWaitCursor(); });
     reflection.showEngine (ticket);
@@ -200,6 +203,8 @@ void CQSP::endReplacingModel()
 void CQSP::runStateJob (const juce::MemoryBlock& enginePart, int ticket)
 {
     applyParameterState (enginePart);
+    // A restored project starts its meters afresh, as a load does.
+    resetMeters();
     reflection.showEngine (ticket);
 
     const juce::ScopedLock lock (stateLock);

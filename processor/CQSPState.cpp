@@ -182,8 +182,9 @@ void CQSP::applyGroupState (const juce::MemoryBlock& state, int32_t groupCount)
     for (int i = 0; i < groupCount; ++i)
         instrument.requestGroupUpdate (i);
 
-    // Audio may be running: the audio thread alone changes the active list, so it is
-    // handed the result, the saved active groups in group order and no others.
+    // Audio may be running: the audio thread alone changes the active list then
+    // (while audio is idle postChange applies it here), so it is handed the result,
+    // the saved active groups in group order and no others.
     using Kind = EngineChange::Kind;
     if (activeIndices.empty())
     {

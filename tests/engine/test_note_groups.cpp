@@ -164,6 +164,7 @@ TEST (NoteGroups, ChangesFromOtherThreadsApplyAtTheNextBlockBeforeItsEvents)
     const MSample* secondSample = &rig.addSample (second);
     rig.addSample (first);
     auto& instrument = rig.instrument();
+    rig.render (4); // audio runs
 
     instrument.postChange ({ EngineChange::Kind::activateGroup, 0 });
     EXPECT_FALSE (instrument.isGroupActive (&first));

@@ -225,6 +225,7 @@ TEST_F (Bindings, GroupTogglesWriteEveryClickAndActivationGoesThroughTheAudioThr
     EXPECT_EQ (group (1).muted, 0);
     EXPECT_EQ (group (0).muted, 0);
 
+    renderBlock(); // audio runs
     activation.setToggleState (true, juce::dontSendNotification);
     editor().buttonClicked (&activation);
     EXPECT_FALSE (plugin.instrument.isGroupActive (plugin.instrument.groupAt (1))) << "not before the next block";
@@ -258,6 +259,28 @@ TEST_F (Bindings, SelectingAGroupMakesItTheOnlyActiveAndCurrentOne)
     EXPECT_EQ (plugin.instrument.currentGroupIndex(), 0);
     editor().selectGroup (5);
     EXPECT_EQ (plugin.instrument.currentGroupIndex(), 0);
+}
+
+TEST_F (Bindings, WithoutAudioGroupChangesShowAtOnce)
+{
+    // No block has ever run, as in the Standalone without an audio device.
+    addSecondGroup();
+    open (player ("<button 2=\"7\"/><button 2=\"102\" 9=\"1\" 3=\"1\"/><label 2=\"3\" width=\"300\"/>"));
+    auto& firstActive = *panel().buttons[1];
+    auto& activeNames = *panel().labels[0];
+    EXPECT_EQ (activeNames.getText(), "Default Group ");
+
+    editor().buttonClicked (panel().buttons[0]); // next group
+    EXPECT_EQ (plugin.instrument.activeGroups, (std::vector<MGroup*> { plugin.instrument.groupAt (1) }));
+    guitest::pumpMessages(); // the editor's own refresh
+    EXPECT_EQ (activeNames.getText(), "Second ");
+    EXPECT_FALSE (firstActive.getToggleState());
+
+    firstActive.setToggleState (true, juce::dontSendNotification);
+    editor().buttonClicked (&firstActive);
+    guitest::pumpMessages();
+    EXPECT_EQ (activeNames.getText(), "Default Group Second ");
+    EXPECT_TRUE (firstActive.getToggleState());
 }
 
 TEST_F (Bindings, LabelsShowTheActiveGroupsInGroupOrderEachFollowedByASpace)

@@ -182,9 +182,15 @@ TEST (LevelMeter, LightsTheBottomOfAVerticalBarInProportion)
     }
 }
 
-TEST (LevelMeter, StartsFullAndIsEmptyThirtyTicksLater)
+TEST (LevelMeter, StartsAtSilenceAndIsEmptyThirtyTicksAfterFullScale)
 {
     RLevelMeter meter (guitest::filled (2, 14, juce::Colours::green));
+    EXPECT_EQ (meter.getLevelDb(), RLevelMeter::silenceDb);
+    EXPECT_EQ (litRows (guitest::render (meter)), 0) << "a new meter lights nothing";
+    meter.fallStep();
+    EXPECT_EQ (meter.getLevelDb(), RLevelMeter::silenceDb) << "and rests there";
+
+    meter.setLevelDb (0.0f);
     EXPECT_EQ (litRows (guitest::render (meter)), 14);
     for (int tick = 0; tick < 30; ++tick)
         meter.fallStep();
@@ -237,7 +243,9 @@ TEST (VUMeter, ShowsTheFirstFrameAtItsMinimumAndTheLastAtZeroDecibels)
     RVUMeter vu (strip);
     EXPECT_EQ (vu.getNumFrames(), 60);
     EXPECT_EQ (vu.getMinimumDb(), -20.0f);
-    EXPECT_EQ (vu.currentFrame() * 100, 5900) << "a new meter stands at 0 dB";
+    EXPECT_EQ (vu.currentFrame(), 0) << "a new meter rests at silence";
+    vu.setLevelDb (0.0f);
+    EXPECT_EQ (vu.currentFrame() * 100, 5900) << "0 dB shows the last frame";
     while (vu.getLevelDb() > -20.0f)
         vu.fallStep();
     EXPECT_EQ (vu.currentFrame(), 0);
@@ -263,6 +271,8 @@ TEST (LevelMeterDriver, RunsExactlyWhileMetersExist)
     const int before = driver->getNumMeters();
     {
         RLevelMeter a, b;
+        a.setLevelDb (0.0f);
+        b.setLevelDb (0.0f);
         EXPECT_EQ (driver->getNumMeters(), before + 2);
         EXPECT_TRUE (driver->isTimerRunning());
         driver->timerCallback();

@@ -293,7 +293,8 @@ TEST_F (Library, TheInformationBoxNamesTheVendorOnlyWithAnInstrumentLoaded)
     plugin->showInstrumentInfo();
     ASSERT_EQ (dialogs.messages.size(), 1u);
     EXPECT_EQ (dialogs.messages[0].title, "KELDA-TRACE-V.01");
-    EXPECT_EQ (dialogs.messages[0].text, plugin->instrumentInfoText());
+    EXPECT_EQ (dialogs.messages[0].text, plugin->instrumentInfoText() + plugin->liveFiguresText())
+        << "the engine's figures below the texts";
     EXPECT_EQ (dialogs.messages[0].background, juce::Colour (0xFF345678u)) << "drawn opaque";
 }
 

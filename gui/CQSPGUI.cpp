@@ -47,6 +47,14 @@ juce::String folderKey (const juce::String& path)
     return separator == 0 ? path.substring (0, 1) : path.substring (0, separator);
 }
 
+const juce::String notLoadableMark (" (cannot be loaded)");
+
+void addOpenFileItem (juce::PopupMenu& menu)
+{
+    menu.addSeparator();
+    menu.addItem (CQSPGUI::openInstrumentFileItemId, "Open Instrument File...");
+}
+
 juce::String folderTitle (const juce::String& key)
 {
     const auto name = key.substring (lastSeparator (key) + 1);
@@ -77,6 +85,8 @@ CQSPGUI::CQSPGUI (CQSP* owner) : juce::AudioProcessorEditor (owner), processor (
 
     if (! processor->isLoading && processor->getCurrentInstrumentPath().isNotEmpty())
         showLayout();
+    else if (! processor->isLoading && ! processor->lastLoadSucceeded && ! processor->instrumentFiles.isEmpty())
+        showLoadFailure (processor->getRequestedInstrumentPath(), processor->lastLoadFailure());
 
     processor->editorLink.discardMidi();
     processor->editorLink.setShowing (isVisible());
@@ -133,7 +143,20 @@ void CQSPGUI::showLayout()
 
 void CQSPGUI::instrumentLoaded()
 {
+    loadFailureText.clear();
     showLayout();
+}
+
+void CQSPGUI::showLoadFailure (const juce::String& path, const juce::String& reason)
+{
+    loadFailureText = juce::File (path).getFileName() + ": " + (reason.isNotEmpty() ? reason : juce::String ("cannot be loaded"));
+    playerPanel->loadDefaultLayout();
+    setSize (playerPanel->getWidth(), playerPanel->getHeight());
+    playerPanel->setTopLeftPosition (0, 0);
+    refreshControls();
+    playerPanel->setVisible (true);
+    if (noInstrumentsPanel != nullptr)
+        noInstrumentsPanel->setVisible (false);
 }
 
 // Loading overlay -------------------------------------------------------------------------
@@ -208,6 +231,11 @@ void CQSPGUI::timerCallback (int timerId)
     {
         updateMeters();
     }
+    else if (timerId == instrumentMenuTimerId)
+    {
+        stopTimer (instrumentMenuTimerId);
+        showInstrumentMenu();
+    }
     else if (timerId == overlayTimerId)
     {
         if (processor->isLoading)
@@ -230,16 +258,27 @@ void CQSPGUI::mouseDown (const juce::MouseEvent& e)
     if (! binding.isInt())
         return;
     if ((int) binding == 1)
-        showInstrumentMenu();
+    {
+        // The second click of a double-click is no reason for a menu.
+        if (e.getNumberOfClicks() > 1)
+            stopTimer (instrumentMenuTimerId);
+        else
+            startTimer (instrumentMenuTimerId, juce::MouseEvent::getDoubleClickTimeout() + doubleClickMarginMs);
+    }
     else if ((int) binding == 2)
+    {
         showGroupMenu();
+    }
 }
 
 void CQSPGUI::mouseDoubleClick (const juce::MouseEvent& e)
 {
     const auto& binding = e.eventComponent->getProperties()["2"];
     if (binding.isInt() && (int) binding == 1)
+    {
+        stopTimer (instrumentMenuTimerId);
         openInstrumentChooser();
+    }
 }
 
 juce::PopupMenu CQSPGUI::buildInstrumentMenu() const
@@ -251,7 +290,11 @@ juce::PopupMenu CQSPGUI::buildInstrumentMenu() const
 
     auto addItem = [this] (juce::PopupMenu& menu, int id, const juce::String& path)
     {
-        menu.addItem (id, processor->instrumentNames[path], true, path == processor->getCurrentInstrumentPath());
+        // A file that cannot load goes by its file name; choosing it says why.
+        if (processor->instrumentProblem (path).isNotEmpty())
+            menu.addItem (id, juce::File (path).getFileName() + notLoadableMark, true, false);
+        else
+            menu.addItem (id, processor->instrumentNames[path], true, path == processor->getCurrentInstrumentPath());
     };
 
     juce::PopupMenu menu;
@@ -259,6 +302,7 @@ juce::PopupMenu CQSPGUI::buildInstrumentMenu() const
     {
         for (int i = 0; i < files.size(); ++i)
             addItem (menu, i + 1, files.getReference (i).getFullPathName());
+        addOpenFileItem (menu);
         return menu;
     }
 
@@ -277,6 +321,7 @@ juce::PopupMenu CQSPGUI::buildInstrumentMenu() const
         }
         menu.addSubMenu (folderTitle (key), folder);
     }
+    addOpenFileItem (menu);
     return menu;
 }
 
@@ -308,7 +353,21 @@ void CQSPGUI::showMenu (juce::PopupMenu menu, std::function<void (int)> chosen)
 
 void CQSPGUI::showInstrumentMenu()
 {
-    showMenu (buildInstrumentMenu(), [this] (int id) { processor->loadInstrument (id - 1, {}, {}, false); });
+    showMenu (buildInstrumentMenu(), [this] (int id) { chooseInstrument (id); });
+}
+
+void CQSPGUI::chooseInstrument (int id)
+{
+    if (id == openInstrumentFileItemId)
+        return openInstrumentChooser();
+
+    juce::String path;
+    if (juce::isPositiveAndBelow (id - 1, processor->instrumentFiles.size()))
+        path = processor->instrumentFiles.getReference (id - 1).getFullPathName();
+    if (const auto problem = processor->instrumentProblem (path); problem.isNotEmpty())
+        return processor->dialogs->showMessage (processor->pluginName,
+                                                "Unable to load this instrument: " + path + "\n" + problem);
+    processor->loadInstrument (id - 1, {}, {}, false);
 }
 
 void CQSPGUI::showGroupMenu()

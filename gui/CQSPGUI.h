@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <limits>
 
 class CQSP;
 class MGroup;
@@ -35,6 +36,12 @@ public:
         MIDI to mirror, refresh requests). */
     static constexpr int processorPollTimerId = 3;
     static constexpr int processorPollIntervalMs = 10;
+    /** A click on the instrument's name opens the menu only once it is clear that
+        no double-click follows; the margin covers a busy message thread. */
+    static constexpr int instrumentMenuTimerId = 4;
+    static constexpr int doubleClickMarginMs = 60;
+    /** The instrument menu's last item, after the library's instruments. */
+    static constexpr int openInstrumentFileItemId = std::numeric_limits<int>::max();
 
     // Called by the processor, on the message thread ---------------------------------
     void setLoadingTint (juce::Colour colour);
@@ -42,6 +49,9 @@ public:
     void hideLoadingOverlay();
     void setLoadingProgress (float fraction);
     void instrumentLoaded();
+    /** With no instrument ever loaded: the built-in layout, with why the file did not
+        load where the instrument's name goes, so the menu still offers the others. */
+    void showLoadFailure (const juce::String& path, const juce::String& reason);
     /** The note state shared by the panel's on-screen keyboards. */
     juce::MidiKeyboardState& keyboardState() { return playerPanel->keyboardState; }
 
@@ -114,12 +124,15 @@ private:
     void reflectMidi (const juce::MidiMessage& midi);
     void writeCombo (juce::ComboBox& combo);
     void showMenu (juce::PopupMenu menu, std::function<void (int)> chosen);
+    void chooseInstrument (int id);
     juce::File moduleFolder() const;
     bool canTouchGroups() const;
 
     /** Set while the editor itself moves the on-screen keys, so the keyboard's
         listener does not queue those notes a second time. */
     bool mirroringKeys = false;
+    /** Shown in the instrument-name labels instead of the name while set. */
+    juce::String loadFailureText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CQSPGUI)
 };

@@ -163,6 +163,10 @@ void CQSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBl
         applyParameterState (enginePart);
         releaseHeldState (ticket);
     }
+    else if (! currentPoolJobShouldStop())
+    {
+        noteLoadProblem (path, failure);
+    }
 
     suspendProcessing (false);
     juce::MessageManager::callAsync ([] { juce::MouseCursor::hideWaitCursor(); });
@@ -220,6 +224,8 @@ void CQSP::completeLoad (const juce::String& path, bool succeeded, const juce::S
         editor->hideLoadingOverlay();
         if (succeeded)
             editor->instrumentLoaded();
+        else if (getCurrentInstrumentPath().isEmpty())
+            editor->showLoadFailure (path, failure);
     }
 
     if (succeeded)

@@ -163,15 +163,21 @@ TEST_F (EditorFixture, TheInstrumentMenuIsFlatForOneFolderAndSplitsByFolderOther
 
     setLibrary ({ "/lib/keys/Piano.qse", "/lib/keys/Organ.qse" });
     plugin.currentInstrumentPath = "/lib/keys/Organ.qse";
-    EXPECT_EQ (describe (flatten (window.buildInstrumentMenu())), "/Piano#1 /Organ#2*");
+    const juce::String openFileItems = " /#0 /Open Instrument File...#" + juce::String (CQSPGUI::openInstrumentFileItemId);
+    EXPECT_EQ (describe (flatten (window.buildInstrumentMenu())), "/Piano#1 /Organ#2*" + openFileItems);
+
+    plugin.instrumentProblems.set ("/lib/keys/Piano.qse", "magic at byte 0");
+    EXPECT_EQ (describe (flatten (window.buildInstrumentMenu())), "/Piano.qse (cannot be loaded)#1 /Organ#2*" + openFileItems)
+        << "a file that cannot load goes by its file name";
+    plugin.instrumentProblems.clear();
 
     setLibrary ({ "/lib/keys/Piano.qse", "/lib/strings.v2/Cello.qse", "/lib/keys/Organ.qse" });
     EXPECT_EQ (describe (flatten (window.buildInstrumentMenu())),
-               "/keys#0 keys/Piano#1 keys/Organ#3* /strings#0 strings/Cello#2");
+               "/keys#0 keys/Piano#1 keys/Organ#3* /strings#0 strings/Cello#2" + openFileItems);
 
 #if ! JUCE_WINDOWS
     setLibrary ({ "/Top.qse", "C:\\Library\\Winds\\Flute.qse" });
-    EXPECT_EQ (describe (flatten (window.buildInstrumentMenu())), "/#0 /Top#1 /Winds#0 Winds/Flute#2")
+    EXPECT_EQ (describe (flatten (window.buildInstrumentMenu())), "/#0 /Top#1 /Winds#0 Winds/Flute#2" + openFileItems)
         << "stored Windows paths split at backslashes";
 #endif
 }

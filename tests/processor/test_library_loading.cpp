@@ -62,6 +62,7 @@ TEST_F (Library, ListsInstrumentsInNaturalCaseInsensitiveOrderByTheirStoredNames
     instrumentFile ("a/x10.qse", "Ten");
     instrumentFile ("a/X2.qse", "Two");
     instrumentFile ("a/x1.qse", "One");
+    instrumentFile ("a/x3.QSE", "Three"); // the extension as Windows may write it
     instrumentFile ("a/deeper/nested.qse", "Nested");
     folder.write ("a/not-an-instrument.wav", { 1, 2, 3 });
     folder.write ("a/zz-broken.qse", { 'Q', 'S', 'X', ' ' });
@@ -70,14 +71,19 @@ TEST_F (Library, ListsInstrumentsInNaturalCaseInsensitiveOrderByTheirStoredNames
     const auto library = pathText (folder.pathOf ("a"));
     plugin->scanInstrumentFolders (library);
 
-    ASSERT_EQ (plugin->getNumPrograms(), 5);
-    const char* expectedFiles[] = { "deeper/nested.qse", "x1.qse", "X2.qse", "x10.qse", "zz-broken.qse" };
-    const char* expectedNames[] = { "Nested", "One", "Two", "Ten", "" };
-    for (int i = 0; i < 5; ++i)
+    ASSERT_EQ (plugin->getNumPrograms(), 6);
+    const char* expectedFiles[] = { "deeper/nested.qse", "x1.qse", "X2.qse", "x3.QSE", "x10.qse", "zz-broken.qse" };
+    const char* expectedNames[] = { "Nested", "One", "Two", "Three", "Ten", "" };
+    for (int i = 0; i < 6; ++i)
     {
-        EXPECT_EQ (plugin->instrumentFiles[i].getFullPathName(), pathText (folder.pathOf (std::string ("a/") + expectedFiles[i])));
+        const auto path = pathText (folder.pathOf (std::string ("a/") + expectedFiles[i]));
+        EXPECT_EQ (plugin->instrumentFiles[i].getFullPathName(), path);
         EXPECT_EQ (plugin->getProgramName (i), expectedNames[i]);
+        // Only the file whose header does not read is marked as not loadable, with why.
+        EXPECT_EQ (plugin->instrumentProblem (path).isNotEmpty(), i == 5) << expectedFiles[i];
     }
+    EXPECT_TRUE (plugin->instrumentProblem (plugin->instrumentFiles[5].getFullPathName()).contains ("magic"))
+        << plugin->instrumentProblem (plugin->instrumentFiles[5].getFullPathName());
 
     // The first instrument is loaded and the folder list remembered.
     ASSERT_TRUE (waitForLoads (*plugin));

@@ -72,6 +72,7 @@ popups() {
     true
 }
 has_popup() { [ -n "$(popups)" ]; }
+no_popup() { ! has_popup; }
 has_chooser() { [ -n "$(xdotool search --onlyvisible --name '^Open Instrument$' 2>/dev/null)" ]; }
 shot() { import -window root "$out/$1.png"; echo "editor-mouse: screenshot $out/$1.png"; }
 dismiss_message_boxes() {
@@ -119,6 +120,7 @@ echo "editor-mouse: menu at $menu_x $menu_y, $menu_w x $menu_h"
 # Its first item is the unreadable file: choosing it tells why, and nothing loads.
 xdotool mousemove $((menu_x + menu_w / 2)) $((menu_y + 12)) click 1
 wait_for has_message_box || fail "choosing the unreadable file showed no reason"
+wait_for no_popup || fail "the menu stayed open after a choice"
 sleep 0.5
 shot not-loadable-reason
 dismiss_message_boxes || fail "the reason's box did not close"

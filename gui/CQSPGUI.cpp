@@ -48,6 +48,9 @@ juce::String folderKey (const juce::String& path)
 }
 
 const juce::String notLoadableMark (" (cannot be loaded)");
+const juce::String openFolderKeyName ("load instrument");
+// hasFileExtension ignores letter case, as the library's scan does.
+const juce::String instrumentExtension (".qse");
 
 void addOpenFileItem (juce::PopupMenu& menu)
 {
@@ -384,18 +387,50 @@ juce::File CQSPGUI::moduleFolder() const
 
 void CQSPGUI::openInstrumentChooser()
 {
-    static const juce::String folderKeyName ("load instrument");
-    const auto remembered = processor->settingsFile->getValue (folderKeyName);
+    const auto remembered = processor->settingsFile->getValue (openFolderKeyName);
     const auto start = juce::File::isAbsolutePath (remembered) ? juce::File (remembered) : moduleFolder();
 
     processor->dialogs->chooseFile ("Open Instrument", start, "*.qse",
         [editor = juce::Component::SafePointer<CQSPGUI> (this)] (const juce::File& file)
         {
-            if (editor == nullptr || file == juce::File())
-                return;
-            auto* owner = editor->processor;
-            owner->loadInstrument (-1, file.getFullPathName(), {}, false);
-            owner->settingsFile->setValue (folderKeyName, file.getParentDirectory().getFullPathName());
+            if (editor != nullptr && file != juce::File())
+                editor->openInstrumentFile (file);
+        });
+}
+
+void CQSPGUI::openInstrumentFile (const juce::File& file)
+{
+    processor->loadInstrument (-1, file.getFullPathName(), {}, false);
+    processor->settingsFile->setValue (openFolderKeyName, file.getParentDirectory().getFullPathName());
+}
+
+bool CQSPGUI::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    if (files.size() != 1 || ! juce::File::isAbsolutePath (files[0]))
+        return false;
+    const juce::File file (files[0]);
+    return file.isDirectory() || (file.existsAsFile() && file.hasFileExtension (instrumentExtension));
+}
+
+void CQSPGUI::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (! isInterestedInFileDrag (files))
+        return;
+    const juce::File file (files[0]);
+    if (file.isDirectory())
+        offerLibraryFolder (file);
+    else
+        openInstrumentFile (file);
+}
+
+void CQSPGUI::offerLibraryFolder (const juce::File& folder)
+{
+    processor->dialogs->ask (processor->pluginName,
+                             "Use this folder as the instrument library?\n" + folder.getFullPathName(),
+        [editor = juce::Component::SafePointer<CQSPGUI> (this), folder] (bool yes)
+        {
+            if (editor != nullptr && yes && folder.isDirectory())
+                editor->processor->scanInstrumentFolders (folder.getFullPathName());
         });
 }
 

@@ -23,7 +23,8 @@ class CQSPGUI : public juce::AudioProcessorEditor,
                 public juce::AsyncUpdater,
                 public RFaderDelegate,
                 public juce::MessageListener,
-                public juce::MultiTimer
+                public juce::MultiTimer,
+                public juce::FileDragAndDropTarget
 {
 public:
     explicit CQSPGUI (CQSP* owner);
@@ -61,6 +62,10 @@ public:
     void showInstrumentMenu();
     void showGroupMenu();
     void openInstrumentChooser();
+    /** Loads a file as the "Open Instrument" chooser does, and remembers its folder. */
+    void openInstrumentFile (const juce::File& file);
+    /** Asks, then makes the folder the library. */
+    void offerLibraryFolder (const juce::File& folder);
     void loadInstrumentChooser();
     void chooseInstrumentFolder();
     void postNoteMessage (const juce::MidiMessage& midi);
@@ -106,6 +111,9 @@ public:
     void handleMessage (const juce::Message& message) override;
     void timerCallback (int timerId) override;
     void visibilityChanged() override;
+    /** One instrument file (".qse" in any letter case) or one folder. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
     /** Mirrors the MIDI the audio thread queued and carries out its refresh request. */
     void pollProcessor();
 

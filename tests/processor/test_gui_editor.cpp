@@ -218,6 +218,42 @@ TEST_F (EditorFixture, TheInstrumentChoosersStartWhereTheySayAndTheOpenOneRememb
     EXPECT_EQ (plugin.settingsFile->getValue ("load instrument"), "/chosen/place") << "the load chooser remembers nothing";
 }
 
+TEST_F (EditorFixture, ADroppedInstrumentOpensAsChosenAndADroppedFolderBecomesTheLibraryAfterAsking)
+{
+    auto& window = open (MDefaultLayout::text());
+    const auto base = juce::File::createTempFile ("drops");
+    const auto folder = base.getChildFile ("library");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto harp = base.getChildFile ("Harp.QSE");
+    ASSERT_TRUE (harp.replaceWithText ("not read here"));
+    const auto sound = base.getChildFile ("Harp.wav");
+    ASSERT_TRUE (sound.replaceWithText ("not an instrument"));
+
+    const struct { juce::StringArray files; bool wanted; } drags[] = {
+        { { harp.getFullPathName() }, true },
+        { { folder.getFullPathName() }, true },
+        { { sound.getFullPathName() }, false },
+        { { harp.getFullPathName(), folder.getFullPathName() }, false },
+        { { base.getChildFile ("Gone.qse").getFullPathName() }, false },
+    };
+    for (const auto& drag : drags)
+        EXPECT_EQ (window.isInterestedInFileDrag (drag.files), drag.wanted) << drag.files.joinIntoString (", ");
+
+    window.filesDropped ({ harp.getFullPathName() }, 10, 10);
+    EXPECT_EQ (plugin.requestedInstrumentPath, harp.getFullPathName());
+    EXPECT_EQ (plugin.settingsFile->getValue ("load instrument"), base.getFullPathName());
+
+    window.filesDropped ({ folder.getFullPathName() }, 10, 10);
+    ASSERT_EQ (dialogs.questions.size(), 1u);
+    EXPECT_TRUE (dialogs.questions[0].first.contains (folder.getFullPathName()));
+    EXPECT_NE (plugin.instrumentFolders, folder.getFullPathName()) << "nothing changes before the answer";
+    dialogs.questions[0].second (false);
+    EXPECT_NE (plugin.instrumentFolders, folder.getFullPathName());
+    dialogs.questions[0].second (true);
+    EXPECT_EQ (plugin.instrumentFolders, folder.getFullPathName());
+    base.deleteRecursively();
+}
+
 TEST_F (EditorFixture, TheOnScreenKeyboardPlaysOnlyWhatTheUserPlays)
 {
     open (MDefaultLayout::text());

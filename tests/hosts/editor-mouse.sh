@@ -3,17 +3,19 @@
 # display run-with-display.sh made: a library whose first file is unreadable opens
 # on the built-in panel with the reason where the name goes; a click on the name
 # opens the instrument menu once no double-click can follow; the unreadable file's
-# item tells why; the menu's last item and a double-click open the file chooser.
+# item tells why; the menu's last item and a double-click open the file chooser; an
+# instrument file dropped on the window loads, a folder dropped on it becomes the
+# library once the question is answered.
 # Screenshots of each state are left in the output folder.
-#   editor-mouse.sh <standalone> <qse-tool> <qsp_window_check> <background.png> <output folder>
+#   editor-mouse.sh <standalone> <qse-tool> <qsp_window_check> <background.png> <qsp_xdnd_drop> <output folder>
 set -euo pipefail
 
-if [ $# -ne 5 ]; then
-    echo "usage: $0 <standalone> <qse-tool> <qsp_window_check> <background.png> <output folder>" >&2
+if [ $# -ne 6 ]; then
+    echo "usage: $0 <standalone> <qse-tool> <qsp_window_check> <background.png> <qsp_xdnd_drop> <output folder>" >&2
     exit 2
 fi
-standalone="$1" qse_tool="$2" window_check="$3" background="$4"
-out="$(realpath -m "$5")"
+standalone="$1" qse_tool="$2" window_check="$3" background="$4" xdnd_drop="$5"
+out="$(realpath -m "$6")"
 name="KELDA-TRACE-V.01"
 command -v xdotool >/dev/null || { echo "editor-mouse: xdotool is missing (scripts/install-deps)" >&2; exit 77; }
 command -v import >/dev/null || { echo "editor-mouse: import is missing (scripts/install-deps)" >&2; exit 77; }
@@ -43,7 +45,12 @@ cat >"$work/good.json" <<'JSON'
 JSON
 # The extension in capitals, as instruments copied from Windows may have it.
 "$qse_tool" create "$work/good.json" "$library/B Good.QSE" >/dev/null
-cat >"$XDG_CONFIG_HOME/Quillon Sampler Player/pluginsettings.xml" <<XML
+# A second library, for the folder dropped on the window.
+mkdir -p "$work/other"
+sed 's/Good Grand/Other Lute/' "$work/good.json" >"$work/other.json"
+"$qse_tool" create "$work/other.json" "$work/other/Lute.qse" >/dev/null
+settings_file="$XDG_CONFIG_HOME/Quillon Sampler Player/pluginsettings.xml"
+cat >"$settings_file" <<XML
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
   <VALUE name="Orvane Studio-VST:KELDA-TRACE-V.01.instruments" val="$library"/>
@@ -75,12 +82,28 @@ has_popup() { [ -n "$(popups)" ]; }
 no_popup() { ! has_popup; }
 has_chooser() { [ -n "$(xdotool search --onlyvisible --name '^Open Instrument$' 2>/dev/null)" ]; }
 shot() { import -window root "$out/$1.png"; echo "editor-mouse: screenshot $out/$1.png"; }
+# Return answers a box with its first button; pressed again while a busy machine
+# has not yet given the box the keyboard.
 dismiss_message_boxes() {
-    for id in $(message_boxes); do xdotool windowactivate --sync "$id" key Return 2>/dev/null || true; done
-    wait_for no_message_box
+    for _ in $(seq 60); do
+        local boxes; boxes="$(message_boxes)"
+        [ -z "$boxes" ] && return 0
+        for id in $boxes; do xdotool windowactivate --sync "$id" key Return 2>/dev/null || true; done
+        sleep 0.5
+    done
+    return 1
 }
 no_message_box() { ! has_message_box; }
-no_chooser() { ! has_chooser; }
+# Escape cancels the chooser; pressed again as above.
+close_chooser() {
+    for _ in $(seq 60); do
+        local chooser; chooser="$(xdotool search --onlyvisible --name '^Open Instrument$' 2>/dev/null | head -1)"
+        [ -z "$chooser" ] && return 0
+        xdotool windowactivate --sync "$chooser" key Escape 2>/dev/null || true
+        sleep 0.5
+    done
+    return 1
+}
 
 main="$(wait_for main_window && main_window)" || fail "no $name window appeared"
 
@@ -99,9 +122,13 @@ echo "editor-mouse: screenshot $out/failed-first-load.png"
 cat "$work/check.txt"
 read -r panel_x panel_y < <(sed -n 's/^panel found at \([0-9]*\), \([0-9]*\).*/\1 \2/p' "$work/check.txt")
 
-# The instrument-name label (173, 62, 286 x 21) carries the reason in white.
-bright="$(convert "$out/failed-first-load.png" -crop "286x21+$((panel_x + 173))+$((panel_y + 62))" +repage \
-    -colorspace Gray -threshold 85% -format '%[fx:int(mean*w*h)]' info:)"
+# The white text in the instrument-name label (173, 62, 286 x 21) of a screenshot.
+name_pixels() {
+    convert "$out/$1.png" -crop "286x21+$((panel_x + 173))+$((panel_y + 62))" +repage \
+        -colorspace Gray -threshold 85% -format '%[fx:int(mean*w*h)]' info:
+}
+# The label carries the reason after the failed first load.
+bright="$(name_pixels failed-first-load)"
 echo "editor-mouse: $bright white pixels in the instrument-name label"
 [ "$bright" -ge 40 ] || fail "no text in the instrument-name label after the failed first load"
 
@@ -128,15 +155,15 @@ dismiss_message_boxes || fail "the reason's box did not close"
 # The menu's last item opens the "Open Instrument" chooser.
 xdotool mousemove "$name_x" "$name_y" click 1
 wait_for has_popup || fail "the second click on the name opened no menu"
+# Clicks count once the menu has been open for a moment.
+sleep 0.5
 menu="$(popups | head -1)"
 eval "$(xdotool getwindowgeometry --shell "$menu")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 12)) click 1
 wait_for has_chooser || fail "\"Open Instrument File...\" opened no chooser"
 sleep 0.5
 shot open-instrument-from-menu
-chooser="$(xdotool search --onlyvisible --name '^Open Instrument$' | head -1)"
-xdotool windowactivate --sync "$chooser" key Escape
-wait_for no_chooser || fail "the chooser did not close"
+close_chooser || fail "the chooser did not close"
 
 # A real double-click opens the chooser and no menu.
 xdotool mousemove "$name_x" "$name_y" click --repeat 2 --delay 120 1
@@ -144,4 +171,25 @@ wait_for has_chooser || fail "a double-click on the instrument's name opened no 
 sleep 1
 has_popup && fail "a double-click opened the instrument menu as well"
 shot open-instrument-by-double-click
+close_chooser || fail "the chooser did not close"
+
+# An instrument file dropped on the panel loads: the long reason gives way to its name.
+name_changed() { shot "$1" >/dev/null; local now; now="$(name_pixels "$1")"; [ "$now" -gt 20 ] && [ "$now" -lt $((bright / 2)) ]; }
+"$xdnd_drop" "$main" "$name_x" $((panel_y + 150)) "$library/B Good.QSE" || fail "the window did not take the dropped file"
+wait_for name_changed dropped-instrument || fail "the dropped instrument did not load"
+echo "editor-mouse: screenshot $out/dropped-instrument.png ($(name_pixels dropped-instrument) white pixels in the name)"
+before_folder="$(name_pixels dropped-instrument)"
+
+# A folder dropped on it asks first; "Yes" makes it the library, whose first instrument loads.
+"$xdnd_drop" "$main" "$name_x" $((panel_y + 150)) "$work/other" || fail "the window did not take the dropped folder"
+wait_for has_message_box || fail "the dropped folder was not asked about"
+sleep 0.5
+shot dropped-folder-question
+library_is_other() { grep -q "val=\"$work/other\"" "$settings_file"; }
+library_is_other && fail "the library changed before the question was answered"
+dismiss_message_boxes || fail "the question did not close"
+wait_for library_is_other || fail "the dropped folder did not become the library"
+other_loaded() { shot dropped-folder-library >/dev/null; [ "$(name_pixels dropped-folder-library)" != "$before_folder" ]; }
+wait_for other_loaded || fail "the new library's instrument did not load"
+echo "editor-mouse: screenshot $out/dropped-folder-library.png"
 echo "editor-mouse: every state showed"

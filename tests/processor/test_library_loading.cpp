@@ -223,6 +223,28 @@ TEST_F (Library, AFailedLoadWithoutAnEditorShowsNothingAndKeepsTheCurrentInstrum
     EXPECT_EQ (plugin->loaderPool.getNumJobs(), 0);
 }
 
+TEST_F (Library, ALibraryFileWhoseLoadFailsIsMarkedAsNotLoadableWithTheReadersReason)
+{
+    instrumentFile ("a/first.qse", "First");
+    // The header reads, so the scan lists it by name; the rest of the file is gone.
+    auto bytes = readBytes (instrumentFile ("a/second.qse", "Second"));
+    bytes.resize (bytes.size() - 8);
+    folder.write ("a/second.qse", bytes);
+    auto plugin = makePlugin();
+    plugin->scanInstrumentFolders (pathText (folder.pathOf ("a")));
+    ASSERT_TRUE (waitForLoads (*plugin));
+    const auto second = plugin->instrumentFiles[1].getFullPathName();
+    EXPECT_EQ (plugin->getProgramName (1), "Second");
+    EXPECT_TRUE (plugin->instrumentProblem (second).isEmpty()) << "it may still load";
+
+    plugin->loadInstrument (1, {}, {}, false);
+    ASSERT_TRUE (waitForLoads (*plugin));
+    ASSERT_FALSE (plugin->lastLoadSucceeded);
+    EXPECT_EQ (plugin->instrumentProblem (second), plugin->lastLoadFailure());
+    EXPECT_FALSE (plugin->instrumentProblem (second).isEmpty());
+    EXPECT_TRUE (plugin->instrumentProblem (plugin->instrumentFiles[0].getFullPathName()).isEmpty());
+}
+
 TEST_F (Library, DeletingThePluginWhileItsLoadWaitsForAnAnswerNeitherHangsNorCrashes)
 {
     const auto asking = instrumentAskingForASample ("asking.qse", "Asking");

@@ -88,7 +88,7 @@ CQSPGUI::CQSPGUI (CQSP* owner) : juce::AudioProcessorEditor (owner), processor (
 
     if (! processor->isLoading && processor->getCurrentInstrumentPath().isNotEmpty())
         showLayout();
-    else if (! processor->isLoading && ! processor->lastLoadSucceeded && ! processor->instrumentFiles.isEmpty())
+    else if (! processor->isLoading && ! processor->lastLoadSucceeded)
         showLoadFailure (processor->getRequestedInstrumentPath(), processor->lastLoadFailure());
 
     processor->editorLink.discardMidi();
@@ -152,6 +152,9 @@ void CQSPGUI::instrumentLoaded()
 
 void CQSPGUI::showLoadFailure (const juce::String& path, const juce::String& reason)
 {
+    // An empty library keeps its own panel, which asks for a folder.
+    if (processor->instrumentFiles.isEmpty())
+        return;
     loadFailureText = juce::File (path).getFileName() + ": " + (reason.isNotEmpty() ? reason : juce::String ("cannot be loaded"));
     playerPanel->loadDefaultLayout();
     setSize (playerPanel->getWidth(), playerPanel->getHeight());

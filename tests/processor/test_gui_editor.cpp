@@ -145,6 +145,35 @@ TEST_F (EditorFixture, TheOverlayShowsAtOnceOnOpeningDuringALoadAndOtherwiseAfte
     EXPECT_FALSE (window.loadingOverlay->isVisible());
 }
 
+TEST_F (EditorFixture, WithNoInstrumentLoadedAFailedLoadShowsTheBuiltInPanelWithWhyUnlessTheLibraryIsEmpty)
+{
+    plugin.instrument.layoutXml = "<player><label 2=\"1\" width=\"10\" height=\"10\"/></player>";
+    plugin.lastLoadSucceeded = false;
+    plugin.requestedInstrumentPath = "/library/Broken.qse";
+
+    // An empty library keeps the panel that asks for a folder.
+    auto& empty = reopen();
+    ASSERT_NE (empty.noInstrumentsPanel, nullptr);
+    EXPECT_TRUE (empty.noInstrumentsPanel->isVisible());
+    EXPECT_FALSE (panel().isVisible());
+
+    plugin.instrumentFiles.add (juce::File ("/library/Broken.qse"));
+    plugin.instrumentFiles.add (juce::File ("/library/Good.qse"));
+    auto& window = reopen();
+    EXPECT_TRUE (panel().isVisible());
+    EXPECT_EQ (window.getWidth(), 593) << "the built-in layout, not the model's";
+    int nameLabels = 0;
+    for (auto* label : panel().labels)
+        if ((int) label->getProperties()["2"] == 1)
+        {
+            ++nameLabels;
+            EXPECT_TRUE (label->getText().startsWith ("Broken.qse: ")) << label->getText();
+        }
+    EXPECT_EQ (nameLabels, 1);
+    window.refreshControls();
+    EXPECT_TRUE (panel().labels[0]->getText().startsWith ("Broken.qse: ")) << "refreshes keep the reason";
+}
+
 TEST_F (EditorFixture, TheInstrumentMenuIsFlatForOneFolderAndSplitsByFolderOtherwise)
 {
     auto& window = open (MDefaultLayout::text());

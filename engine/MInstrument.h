@@ -74,6 +74,9 @@ public:
     /** Reads the start of an instrument file: sets text to its name (which 0) or
         vendor (which non-zero) and returns its panel colour; 0 on failure. */
     int32_t peekHeader (const std::string& path, std::string& text, int which) const;
+    /** Why the start of an instrument file cannot be read (as lastLoadFailure says
+        it); empty when its header reads. */
+    std::string headerProblem (const std::string& path) const;
     /** Closes the sound files of samples not read for a second while more than
         1000 WAV files are open. Loading thread. */
     void closeIdleSampleFiles();

@@ -346,3 +346,17 @@ int32_t MInstrument::peekHeader (const std::string& path, std::string& text, int
     text = which == 0 ? header.name : header.vendor;
     return (int32_t) header.params.panelColour;
 }
+
+std::string MInstrument::headerProblem (const std::string& path) const
+{
+    const auto file = openForReading (path);
+    if (file == nullptr)
+        return std::string ("the file cannot be opened: ") + std::strerror (errno);
+
+    MBoundedReader reader (file.get());
+    MInstrumentFileHeader header;
+    if (header.read (reader))
+        return {};
+    const auto problem = reader.problem().describe();
+    return problem.empty() ? std::string ("the instrument header cannot be read") : problem;
+}

@@ -1,5 +1,6 @@
 #include "gui/CPlayerGUI.h"
 
+#include "engine/MDefaultLayout.h"
 #include "engine/MInstrument.h"
 #include "engine/MLimits.h"
 #include "engine/MRelaxed.h"
@@ -56,7 +57,17 @@ void CPlayerGUI::loadLayout()
         encoded = instrument->backgroundImage;
         layoutText = instrument->layoutXml;
     }
+    buildLayout (encoded, layoutText);
+}
 
+void CPlayerGUI::loadDefaultLayout()
+{
+    clearLayout();
+    buildLayout ({}, MDefaultLayout::text());
+}
+
+void CPlayerGUI::buildLayout (const std::vector<uint8_t>& encoded, const std::string& layoutText)
+{
     juce::int64 budget = MLimits::maxLayoutPicturePixels;
     if (! encoded.empty())
     {

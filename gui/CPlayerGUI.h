@@ -23,6 +23,9 @@ public:
 
     /** Rebuilds the panel from the instrument's layout text and background picture. */
     void loadLayout();
+    /** Builds the built-in layout with the built-in picture, whatever the model holds:
+        the panel shown when no instrument could be loaded. */
+    void loadDefaultLayout();
     /** The element factory: the new control, or null for an unknown tag. */
     juce::Component* createControl (const juce::XmlElement& element);
     /** The first picture whose id is `id`, or a null image. */
@@ -57,6 +60,7 @@ public:
 
 private:
     void clearLayout();
+    void buildLayout (const std::vector<uint8_t>& encodedBackground, const std::string& layoutText);
     /** Shows why the layout is not built; the panel stays empty. */
     void refuseLayout (const juce::String& title, const juce::String& reason);
     void readImages (const juce::XmlElement& element, juce::int64& budget);

@@ -50,6 +50,17 @@ juce::String folderKey (const juce::String& path)
     return separator == 0 ? path.substring (0, 1) : path.substring (0, separator);
 }
 
+const juce::String notLoadableMark (" (cannot be loaded)");
+const juce::String openFolderKeyName ("load instrument");
+// hasFileExtension ignores letter case, as the library's scan does.
+const juce::String instrumentExtension (".qse");
+
+void addOpenFileItem (juce::PopupMenu& menu)
+{
+    menu.addSeparator();
+    menu.addItem (CQSPGUI::openInstrumentFileItemId, "Open Instrument File...");
+}
+
 juce::String folderTitle (const juce::String& key)
 {
     const auto name = key.substring (lastSeparator (key) + 1);
@@ -91,6 +102,8 @@ CQSPGUI::CQSPGUI (CQSP* owner) : juce::AudioProcessorEditor (owner), processor (
 
     if (! processor->isLoading && processor->getCurrentInstrumentPath().isNotEmpty())
         showLayout();
+    else if (! processor->isLoading && ! processor->lastLoadSucceeded)
+        showLoadFailure (processor->getRequestedInstrumentPath(), processor->lastLoadFailure());
 
     processor->editorLink.discardMidi();
     processor->editorLink.setShowing (isVisible());
@@ -180,7 +193,23 @@ void CQSPGUI::watchValues()
 
 void CQSPGUI::instrumentLoaded()
 {
+    loadFailureText.clear();
     showLayout();
+}
+
+void CQSPGUI::showLoadFailure (const juce::String& path, const juce::String& reason)
+{
+    // An empty library keeps its own panel, which asks for a folder.
+    if (processor->instrumentFiles.isEmpty())
+        return;
+    loadFailureText = juce::File (path).getFileName() + ": " + (reason.isNotEmpty() ? reason : juce::String ("cannot be loaded"));
+    playerPanel->loadDefaultLayout();
+    setSize (playerPanel->getWidth(), playerPanel->getHeight());
+    playerPanel->setTopLeftPosition (0, 0);
+    refreshControls();
+    playerPanel->setVisible (true);
+    if (noInstrumentsPanel != nullptr)
+        noInstrumentsPanel->setVisible (false);
 }
 
 // Loading overlay -------------------------------------------------------------------------
@@ -255,6 +284,11 @@ void CQSPGUI::timerCallback (int timerId)
     {
         updateMeters();
     }
+    else if (timerId == instrumentMenuTimerId)
+    {
+        stopTimer (instrumentMenuTimerId);
+        showInstrumentMenu();
+    }
     else if (timerId == overlayTimerId)
     {
         if (processor->isLoading)
@@ -280,16 +314,27 @@ void CQSPGUI::mouseDown (const juce::MouseEvent& e)
     if (! binding.isInt())
         return;
     if ((int) binding == 1)
-        showInstrumentMenu();
+    {
+        // The second click of a double-click is no reason for a menu.
+        if (e.getNumberOfClicks() > 1)
+            stopTimer (instrumentMenuTimerId);
+        else
+            startTimer (instrumentMenuTimerId, juce::MouseEvent::getDoubleClickTimeout() + doubleClickMarginMs);
+    }
     else if ((int) binding == 2)
+    {
         showGroupMenu();
+    }
 }
 
 void CQSPGUI::mouseDoubleClick (const juce::MouseEvent& e)
 {
     const auto& binding = e.eventComponent->getProperties()["2"];
     if (binding.isInt() && (int) binding == 1)
+    {
+        stopTimer (instrumentMenuTimerId);
         openInstrumentChooser();
+    }
 }
 
 juce::PopupMenu CQSPGUI::buildInstrumentMenu() const
@@ -301,7 +346,11 @@ juce::PopupMenu CQSPGUI::buildInstrumentMenu() const
 
     auto addItem = [this] (juce::PopupMenu& menu, int id, const juce::String& path)
     {
-        menu.addItem (id, processor->instrumentNames[path], true, path == processor->getCurrentInstrumentPath());
+        // A file that cannot load goes by its file name; choosing it says why.
+        if (processor->instrumentProblem (path).isNotEmpty())
+            menu.addItem (id, juce::File (path).getFileName() + notLoadableMark, true, false);
+        else
+            menu.addItem (id, processor->instrumentNames[path], true, path == processor->getCurrentInstrumentPath());
     };
 
     juce::PopupMenu menu;
@@ -309,6 +358,7 @@ juce::PopupMenu CQSPGUI::buildInstrumentMenu() const
     {
         for (int i = 0; i < files.size(); ++i)
             addItem (menu, i + 1, files.getReference (i).getFullPathName());
+        addOpenFileItem (menu);
         return menu;
     }
 
@@ -327,6 +377,7 @@ juce::PopupMenu CQSPGUI::buildInstrumentMenu() const
         }
         menu.addSubMenu (folderTitle (key), folder);
     }
+    addOpenFileItem (menu);
     return menu;
 }
 
@@ -358,7 +409,21 @@ void CQSPGUI::showMenu (juce::PopupMenu menu, std::function<void (int)> chosen)
 
 void CQSPGUI::showInstrumentMenu()
 {
-    showMenu (buildInstrumentMenu(), [this] (int id) { processor->loadInstrument (id - 1, {}, {}, false); });
+    showMenu (buildInstrumentMenu(), [this] (int id) { chooseInstrument (id); });
+}
+
+void CQSPGUI::chooseInstrument (int id)
+{
+    if (id == openInstrumentFileItemId)
+        return openInstrumentChooser();
+
+    juce::String path;
+    if (juce::isPositiveAndBelow (id - 1, processor->instrumentFiles.size()))
+        path = processor->instrumentFiles.getReference (id - 1).getFullPathName();
+    if (const auto problem = processor->instrumentProblem (path); problem.isNotEmpty())
+        return processor->dialogs->showMessage (processor->pluginName,
+                                                "Unable to load this instrument: " + path + "\n" + problem);
+    processor->loadInstrument (id - 1, {}, {}, false);
 }
 
 void CQSPGUI::showGroupMenu()
@@ -375,18 +440,50 @@ juce::File CQSPGUI::moduleFolder() const
 
 void CQSPGUI::openInstrumentChooser()
 {
-    static const juce::String folderKeyName ("load instrument");
-    const auto remembered = processor->settingsFile->getValue (folderKeyName);
+    const auto remembered = processor->settingsFile->getValue (openFolderKeyName);
     const auto start = juce::File::isAbsolutePath (remembered) ? juce::File (remembered) : moduleFolder();
 
     processor->dialogs->chooseFile ("Open Instrument", start, "*.qse",
         [editor = juce::Component::SafePointer<CQSPGUI> (this)] (const juce::File& file)
         {
-            if (editor == nullptr || file == juce::File())
-                return;
-            auto* owner = editor->processor;
-            owner->loadInstrument (-1, file.getFullPathName(), {}, false);
-            owner->settingsFile->setValue (folderKeyName, file.getParentDirectory().getFullPathName());
+            if (editor != nullptr && file != juce::File())
+                editor->openInstrumentFile (file);
+        });
+}
+
+void CQSPGUI::openInstrumentFile (const juce::File& file)
+{
+    processor->loadInstrument (-1, file.getFullPathName(), {}, false);
+    processor->settingsFile->setValue (openFolderKeyName, file.getParentDirectory().getFullPathName());
+}
+
+bool CQSPGUI::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    if (files.size() != 1 || ! juce::File::isAbsolutePath (files[0]))
+        return false;
+    const juce::File file (files[0]);
+    return file.isDirectory() || (file.existsAsFile() && file.hasFileExtension (instrumentExtension));
+}
+
+void CQSPGUI::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (! isInterestedInFileDrag (files))
+        return;
+    const juce::File file (files[0]);
+    if (file.isDirectory())
+        offerLibraryFolder (file);
+    else
+        openInstrumentFile (file);
+}
+
+void CQSPGUI::offerLibraryFolder (const juce::File& folder)
+{
+    processor->dialogs->ask (processor->pluginName,
+                             "Use this folder as the instrument library?\n" + folder.getFullPathName(),
+        [editor = juce::Component::SafePointer<CQSPGUI> (this), folder] (bool yes)
+        {
+            if (editor != nullptr && yes && folder.isDirectory())
+                editor->processor->scanInstrumentFolders (folder.getFullPathName());
         });
 }
 

@@ -12,6 +12,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <limits>
 
 class CQSP;
 class MGroup;
@@ -24,7 +25,8 @@ class CQSPGUI : public juce::AudioProcessorEditor,
                 public juce::AsyncUpdater,
                 public RFaderDelegate,
                 public juce::MessageListener,
-                public juce::MultiTimer
+                public juce::MultiTimer,
+                public juce::FileDragAndDropTarget
 {
 public:
     explicit CQSPGUI (CQSP* owner);
@@ -37,6 +39,12 @@ public:
         MIDI to mirror, refresh requests). */
     static constexpr int processorPollTimerId = 3;
     static constexpr int processorPollIntervalMs = 10;
+    /** A click on the instrument's name opens the menu only once it is clear that
+        no double-click follows; the margin covers a busy message thread. */
+    static constexpr int instrumentMenuTimerId = 4;
+    static constexpr int doubleClickMarginMs = 60;
+    /** The instrument menu's last item, after the library's instruments. */
+    static constexpr int openInstrumentFileItemId = std::numeric_limits<int>::max();
 
     // Called by the processor, on the message thread ---------------------------------
     void setLoadingTint (juce::Colour colour);
@@ -44,6 +52,9 @@ public:
     void hideLoadingOverlay();
     void setLoadingProgress (float fraction);
     void instrumentLoaded();
+    /** With no instrument ever loaded: the built-in layout, with why the file did not
+        load where the instrument's name goes, so the menu still offers the others. */
+    void showLoadFailure (const juce::String& path, const juce::String& reason);
     /** The note state shared by the panel's on-screen keyboards. */
     juce::MidiKeyboardState& keyboardState() { return playerPanel->keyboardState; }
 
@@ -53,6 +64,10 @@ public:
     void showInstrumentMenu();
     void showGroupMenu();
     void openInstrumentChooser();
+    /** Loads a file as the "Open Instrument" chooser does, and remembers its folder. */
+    void openInstrumentFile (const juce::File& file);
+    /** Asks, then makes the folder the library. */
+    void offerLibraryFolder (const juce::File& folder);
     void loadInstrumentChooser();
     void chooseInstrumentFolder();
     void postNoteMessage (const juce::MidiMessage& midi);
@@ -98,6 +113,9 @@ public:
     void handleMessage (const juce::Message& message) override;
     void timerCallback (int timerId) override;
     void visibilityChanged() override;
+    /** One instrument file (".qse" in any letter case) or one folder. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
     /** Mirrors the MIDI the audio thread queued and carries out its refresh request. */
     void pollProcessor();
 
@@ -123,12 +141,15 @@ private:
     void reflectMidi (const juce::MidiMessage& midi);
     void writeCombo (juce::ComboBox& combo);
     void showMenu (juce::PopupMenu menu, std::function<void (int)> chosen);
+    void chooseInstrument (int id);
     juce::File moduleFolder() const;
     bool canTouchGroups() const;
 
     /** Set while the editor itself moves the on-screen keys, so the keyboard's
         listener does not queue those notes a second time. */
     bool mirroringKeys = false;
+    /** Shown in the instrument-name labels instead of the name while set. */
+    juce::String loadFailureText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CQSPGUI)
 };

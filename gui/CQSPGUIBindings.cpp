@@ -246,9 +246,10 @@ void CQSPGUI::refreshInstrumentLabels()
         const qsp::ScopedLock lock (instrument.modelMutex);
         name = instrument.name;
     }
+    const auto text = loadFailureText.isNotEmpty() ? loadFailureText : CInstrumentText::fromBytes (name);
     for (auto* label : playerPanel->labels)
         if (bindingOf (*label) == 1)
-            label->setText (CInstrumentText::fromBytes (name), juce::dontSendNotification);
+            label->setText (text, juce::dontSendNotification);
 }
 
 void CQSPGUI::refreshGroupLabels()

@@ -119,6 +119,11 @@ public:
     juce::String pluginName { "KELDA-TRACE-V.01" };
     juce::Array<juce::File> instrumentFiles;
     juce::HashMap<juce::String, juce::String> instrumentNames;
+    /** Why a library file cannot be loaded, under its full path: its header did not
+        read in the scan, or a load of it failed since. Files that may load are absent. */
+    juce::HashMap<juce::String, juce::String> instrumentProblems;
+    juce::String instrumentProblem (const juce::String& path) const;
+    juce::String getRequestedInstrumentPath() const;
     juce::String currentInstrumentPath;
     int currentProgramIndex = -1;
     juce::String requestedInstrumentPath;
@@ -150,6 +155,8 @@ private:
     void runLoadJob (const juce::String& path, int index, const juce::MemoryBlock& enginePart, int ticket);
     void runStateJob (const juce::MemoryBlock& enginePart, int ticket);
     void completeLoad (const juce::String& path, bool succeeded, const juce::String& failure);
+    /** Marks a library file whose load failed as not loadable, for the menu. */
+    void noteLoadProblem (const juce::String& path, const juce::String& problem);
     juce::String askForSampleFolder (const juce::String& fileName, const juce::String& remembered);
 
     // State

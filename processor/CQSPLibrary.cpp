@@ -8,6 +8,10 @@
 
 namespace
 {
+// Instruments copied from Windows, where the pattern matches ".QSE" too, are found
+// on every system.
+constexpr bool instrumentExtensionIgnoresCase = true;
+
 struct NaturalPathOrder
 {
     static int compareElements (const juce::File& a, const juce::File& b)
@@ -18,10 +22,9 @@ struct NaturalPathOrder
 
 /** The regular files below the folder whose names match the wildcard pattern, in
     the order the walk meets them; the walk ends whatever the folder links to. */
-juce::Array<juce::File> filesBelow (const juce::String& folder, const juce::String& pattern, int atMost = -1)
+juce::Array<juce::File> filesBelow (const juce::String& folder, const juce::String& pattern, bool ignoreCase, int atMost = -1)
 {
     juce::Array<juce::File> found;
-    const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
     qsp::walkRegularFiles (juce::File (folder).getFullPathName().toStdString(), [&] (const std::string& path, const std::string& name)
     {
         if (juce::String::fromUTF8 (name.c_str()).matchesWildcard (pattern, ignoreCase))
@@ -51,23 +54,27 @@ void CQSP::scanInstrumentFolders (const juce::String& folders)
     juce::Array<juce::File> found;
     for (const auto& folder : splitFolderList (folders))
         if (juce::File::isAbsolutePath (folder))
-            found.addArray (filesBelow (folder, "*.qse"));
+            found.addArray (filesBelow (folder, "*.qse", instrumentExtensionIgnoresCase));
 
     NaturalPathOrder order;
     found.sort (order, true);
 
-    juce::HashMap<juce::String, juce::String> names;
+    juce::HashMap<juce::String, juce::String> names, problems;
     for (const auto& file : found)
     {
+        const auto path = file.getFullPathName();
         std::string name;
-        instrument.peekHeader (file.getFullPathName().toStdString(), name, 0);
-        names.set (file.getFullPathName(), CInstrumentText::fromBytes (name));
+        instrument.peekHeader (path.toStdString(), name, 0);
+        names.set (path, CInstrumentText::fromBytes (name));
+        if (const auto problem = instrument.headerProblem (path.toStdString()); ! problem.empty())
+            problems.set (path, juce::String::fromUTF8 (problem.c_str()));
     }
 
     {
         const juce::ScopedLock lock (libraryLock);
         instrumentFiles.swapWith (found);
         instrumentNames.swapWith (names);
+        instrumentProblems.swapWith (problems);
         instrumentFolders = folders;
     }
     {
@@ -88,9 +95,29 @@ juce::String CQSP::findFileInFolders (const juce::String& folders, const juce::S
     // Results are taken in folder order, so the first hit is the answer.
     for (const auto& folder : splitFolderList (folders))
         if (juce::File::isAbsolutePath (folder))
-            if (const auto hits = filesBelow (folder, fileName, 1); ! hits.isEmpty())
+            if (const auto hits = filesBelow (folder, fileName, ! juce::File::areFileNamesCaseSensitive(), 1); ! hits.isEmpty())
                 return hits.getFirst().getFullPathName();
     return {};
+}
+
+juce::String CQSP::instrumentProblem (const juce::String& path) const
+{
+    const juce::ScopedLock lock (libraryLock);
+    return instrumentProblems[path];
+}
+
+void CQSP::noteLoadProblem (const juce::String& path, const juce::String& problem)
+{
+    const juce::ScopedLock lock (libraryLock);
+    for (const auto& file : instrumentFiles)
+        if (file.getFullPathName() == path)
+            instrumentProblems.set (path, problem.isNotEmpty() ? problem : juce::String ("the file cannot be loaded"));
+}
+
+juce::String CQSP::getRequestedInstrumentPath() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return requestedInstrumentPath;
 }
 
 juce::String CQSP::getCurrentInstrumentPath() const

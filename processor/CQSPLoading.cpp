@@ -163,6 +163,10 @@ void CQSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBl
         applyParameterState (enginePart);
         releaseHeldState (ticket);
     }
+    else if (! currentPoolJobShouldStop())
+    {
+        noteLoadProblem (path, failure);
+    }
 
     // Peaks and figures of the instrument that was are none of this one.
     resetMeters();
@@ -225,6 +229,8 @@ void CQSP::completeLoad (const juce::String& path, bool succeeded, const juce::S
         editor->hideLoadingOverlay();
         if (succeeded)
             editor->instrumentLoaded();
+        else if (getCurrentInstrumentPath().isEmpty())
+            editor->showLoadFailure (path, failure);
     }
 
     if (succeeded)

@@ -29,6 +29,11 @@ public:
         open (title, text, { "OK", "Cancel" }, background);
     }
 
+    void ask (const juce::String& title, const juce::String& question, std::function<void (bool)> answer) override
+    {
+        open (title, question, { "Yes", "No" }, {}, [answer = std::move (answer)] (int pressed) { answer (pressed == 1); });
+    }
+
     void chooseFolder (const juce::String& title, const juce::File& startFolder,
                        std::function<void (const juce::File&)> done) override
     {
@@ -54,8 +59,10 @@ public:
 
 private:
     // The boxes are not modal, for the reason the chooser window gives.
+    /** `pressed` hears the number of the button pressed (1 for the first), after
+        the box went; not when the box is closed by closeAll. */
     void open (const juce::String& title, const juce::String& text, std::vector<juce::String> buttons,
-               std::optional<juce::Colour> background)
+               std::optional<juce::Colour> background, std::function<void (int)> pressed = {})
     {
         if (! canShowWindows())
             return;
@@ -74,9 +81,15 @@ private:
         }
 
         auto* raw = box.get();
+        int number = 0;
         for (auto* child : raw->getChildren())
             if (auto* button = dynamic_cast<juce::Button*> (child))
-                button->onClick = [this, raw] { release (raw); };
+                button->onClick = [this, raw, pressed, n = ++number]
+                {
+                    release (raw);
+                    if (pressed)
+                        pressed (n);
+                };
 
         raw->setAlwaysOnTop (true);
         raw->setVisible (true);

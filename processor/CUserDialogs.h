@@ -25,6 +25,14 @@ public:
         showMessage (title, text);
     }
 
+    /** A box asking a question with "Yes" and "No"; the answer is true for "Yes".
+        Without a box of its own, or when the box is closed unanswered: no answer
+        arrives, and nothing is done. */
+    virtual void ask (const juce::String& title, const juce::String& question, std::function<void (bool)> answer)
+    {
+        juce::ignoreUnused (title, question, answer);
+    }
+
     /** Opens a folder chooser. */
     virtual void chooseFolder (const juce::String& title, const juce::File& startFolder,
                                std::function<void (const juce::File&)> done) = 0;

@@ -13,6 +13,11 @@ void RecordingDialogs::showMessage (const juce::String& title, const juce::Strin
     messages.emplace_back (title, text);
 }
 
+void RecordingDialogs::ask (const juce::String&, const juce::String& question, std::function<void (bool)> answer)
+{
+    questions.emplace_back (question, std::move (answer));
+}
+
 void RecordingDialogs::chooseFolder (const juce::String& title, const juce::File& startFolder,
                                      std::function<void (const juce::File&)> done)
 {

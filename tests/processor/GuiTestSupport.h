@@ -25,6 +25,8 @@ public:
     };
 
     void showMessage (const juce::String& title, const juce::String& text) override;
+    /** Recorded with the answer it waits for. */
+    void ask (const juce::String& title, const juce::String& question, std::function<void (bool)> answer) override;
     void chooseFolder (const juce::String& title, const juce::File& startFolder,
                        std::function<void (const juce::File&)> done) override;
     void chooseFile (const juce::String& title, const juce::File& startFolder, const juce::String& pattern,
@@ -35,6 +37,7 @@ public:
 
     std::vector<std::pair<juce::String, juce::String>> messages;
     std::vector<Request> requests;
+    std::vector<std::pair<juce::String, std::function<void (bool)>>> questions;
 };
 
 /** Delivers the messages, async updates and calls waiting on the message thread. */

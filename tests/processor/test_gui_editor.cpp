@@ -145,6 +145,35 @@ TEST_F (EditorFixture, TheOverlayShowsAtOnceOnOpeningDuringALoadAndOtherwiseAfte
     EXPECT_FALSE (window.loadingOverlay->isVisible());
 }
 
+TEST_F (EditorFixture, WithNoInstrumentLoadedAFailedLoadShowsTheBuiltInPanelWithWhyUnlessTheLibraryIsEmpty)
+{
+    plugin.instrument.layoutXml = "<player><label 2=\"1\" width=\"10\" height=\"10\"/></player>";
+    plugin.lastLoadSucceeded = false;
+    plugin.requestedInstrumentPath = "/library/Broken.qse";
+
+    // An empty library keeps the panel that asks for a folder.
+    auto& empty = reopen();
+    ASSERT_NE (empty.noInstrumentsPanel, nullptr);
+    EXPECT_TRUE (empty.noInstrumentsPanel->isVisible());
+    EXPECT_FALSE (panel().isVisible());
+
+    plugin.instrumentFiles.add (juce::File ("/library/Broken.qse"));
+    plugin.instrumentFiles.add (juce::File ("/library/Good.qse"));
+    auto& window = reopen();
+    EXPECT_TRUE (panel().isVisible());
+    EXPECT_EQ (window.getWidth(), 593) << "the built-in layout, not the model's";
+    int nameLabels = 0;
+    for (auto* label : panel().labels)
+        if ((int) label->getProperties()["2"] == 1)
+        {
+            ++nameLabels;
+            EXPECT_TRUE (label->getText().startsWith ("Broken.qse: ")) << label->getText();
+        }
+    EXPECT_EQ (nameLabels, 1);
+    window.refreshControls();
+    EXPECT_TRUE (panel().labels[0]->getText().startsWith ("Broken.qse: ")) << "refreshes keep the reason";
+}
+
 TEST_F (EditorFixture, TheInstrumentMenuIsFlatForOneFolderAndSplitsByFolderOtherwise)
 {
     auto& window = open (MDefaultLayout::text());
@@ -163,15 +192,21 @@ TEST_F (EditorFixture, TheInstrumentMenuIsFlatForOneFolderAndSplitsByFolderOther
 
     setLibrary ({ "/lib/keys/Piano.qse", "/lib/keys/Organ.qse" });
     plugin.currentInstrumentPath = "/lib/keys/Organ.qse";
-    EXPECT_EQ (describe (flatten (window.buildInstrumentMenu())), "/Piano#1 /Organ#2*");
+    const juce::String openFileItems = " /#0 /Open Instrument File...#" + juce::String (CQSPGUI::openInstrumentFileItemId);
+    EXPECT_EQ (describe (flatten (window.buildInstrumentMenu())), "/Piano#1 /Organ#2*" + openFileItems);
+
+    plugin.instrumentProblems.set ("/lib/keys/Piano.qse", "magic at byte 0");
+    EXPECT_EQ (describe (flatten (window.buildInstrumentMenu())), "/Piano.qse (cannot be loaded)#1 /Organ#2*" + openFileItems)
+        << "a file that cannot load goes by its file name";
+    plugin.instrumentProblems.clear();
 
     setLibrary ({ "/lib/keys/Piano.qse", "/lib/strings.v2/Cello.qse", "/lib/keys/Organ.qse" });
     EXPECT_EQ (describe (flatten (window.buildInstrumentMenu())),
-               "/keys#0 keys/Piano#1 keys/Organ#3* /strings#0 strings/Cello#2");
+               "/keys#0 keys/Piano#1 keys/Organ#3* /strings#0 strings/Cello#2" + openFileItems);
 
 #if ! JUCE_WINDOWS
     setLibrary ({ "/Top.qse", "C:\\Library\\Winds\\Flute.qse" });
-    EXPECT_EQ (describe (flatten (window.buildInstrumentMenu())), "/#0 /Top#1 /Winds#0 Winds/Flute#2")
+    EXPECT_EQ (describe (flatten (window.buildInstrumentMenu())), "/#0 /Top#1 /Winds#0 Winds/Flute#2" + openFileItems)
         << "stored Windows paths split at backslashes";
 #endif
 }
@@ -210,6 +245,42 @@ TEST_F (EditorFixture, TheInstrumentChoosersStartWhereTheySayAndTheOpenOneRememb
     dialogs.answer (juce::File ("/elsewhere/Bell.qse"));
     EXPECT_EQ (plugin.requestedInstrumentPath, "/elsewhere/Bell.qse");
     EXPECT_EQ (plugin.settingsFile->getValue ("load instrument"), "/chosen/place") << "the load chooser remembers nothing";
+}
+
+TEST_F (EditorFixture, ADroppedInstrumentOpensAsChosenAndADroppedFolderBecomesTheLibraryAfterAsking)
+{
+    auto& window = open (MDefaultLayout::text());
+    const auto base = juce::File::createTempFile ("drops");
+    const auto folder = base.getChildFile ("library");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto harp = base.getChildFile ("Harp.QSE");
+    ASSERT_TRUE (harp.replaceWithText ("not read here"));
+    const auto sound = base.getChildFile ("Harp.wav");
+    ASSERT_TRUE (sound.replaceWithText ("not an instrument"));
+
+    const struct { juce::StringArray files; bool wanted; } drags[] = {
+        { { harp.getFullPathName() }, true },
+        { { folder.getFullPathName() }, true },
+        { { sound.getFullPathName() }, false },
+        { { harp.getFullPathName(), folder.getFullPathName() }, false },
+        { { base.getChildFile ("Gone.qse").getFullPathName() }, false },
+    };
+    for (const auto& drag : drags)
+        EXPECT_EQ (window.isInterestedInFileDrag (drag.files), drag.wanted) << drag.files.joinIntoString (", ");
+
+    window.filesDropped ({ harp.getFullPathName() }, 10, 10);
+    EXPECT_EQ (plugin.requestedInstrumentPath, harp.getFullPathName());
+    EXPECT_EQ (plugin.settingsFile->getValue ("load instrument"), base.getFullPathName());
+
+    window.filesDropped ({ folder.getFullPathName() }, 10, 10);
+    ASSERT_EQ (dialogs.questions.size(), 1u);
+    EXPECT_TRUE (dialogs.questions[0].first.contains (folder.getFullPathName()));
+    EXPECT_NE (plugin.instrumentFolders, folder.getFullPathName()) << "nothing changes before the answer";
+    dialogs.questions[0].second (false);
+    EXPECT_NE (plugin.instrumentFolders, folder.getFullPathName());
+    dialogs.questions[0].second (true);
+    EXPECT_EQ (plugin.instrumentFolders, folder.getFullPathName());
+    base.deleteRecursively();
 }
 
 TEST_F (EditorFixture, TheOnScreenKeyboardPlaysOnlyWhatTheUserPlays)

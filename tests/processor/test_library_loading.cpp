@@ -62,6 +62,7 @@ TEST_F (Library, ListsInstrumentsInNaturalCaseInsensitiveOrderByTheirStoredNames
     instrumentFile ("a/x10.qse", "Ten");
     instrumentFile ("a/X2.qse", "Two");
     instrumentFile ("a/x1.qse", "One");
+    instrumentFile ("a/x3.QSE", "Three"); // the extension as Windows may write it
     instrumentFile ("a/deeper/nested.qse", "Nested");
     folder.write ("a/not-an-instrument.wav", { 1, 2, 3 });
     folder.write ("a/zz-broken.qse", { 'Q', 'S', 'X', ' ' });
@@ -70,14 +71,19 @@ TEST_F (Library, ListsInstrumentsInNaturalCaseInsensitiveOrderByTheirStoredNames
     const auto library = pathText (folder.pathOf ("a"));
     plugin->scanInstrumentFolders (library);
 
-    ASSERT_EQ (plugin->getNumPrograms(), 5);
-    const char* expectedFiles[] = { "deeper/nested.qse", "x1.qse", "X2.qse", "x10.qse", "zz-broken.qse" };
-    const char* expectedNames[] = { "Nested", "One", "Two", "Ten", "" };
-    for (int i = 0; i < 5; ++i)
+    ASSERT_EQ (plugin->getNumPrograms(), 6);
+    const char* expectedFiles[] = { "deeper/nested.qse", "x1.qse", "X2.qse", "x3.QSE", "x10.qse", "zz-broken.qse" };
+    const char* expectedNames[] = { "Nested", "One", "Two", "Three", "Ten", "" };
+    for (int i = 0; i < 6; ++i)
     {
-        EXPECT_EQ (plugin->instrumentFiles[i].getFullPathName(), pathText (folder.pathOf (std::string ("a/") + expectedFiles[i])));
+        const auto path = pathText (folder.pathOf (std::string ("a/") + expectedFiles[i]));
+        EXPECT_EQ (plugin->instrumentFiles[i].getFullPathName(), path);
         EXPECT_EQ (plugin->getProgramName (i), expectedNames[i]);
+        // Only the file whose header does not read is marked as not loadable, with why.
+        EXPECT_EQ (plugin->instrumentProblem (path).isNotEmpty(), i == 5) << expectedFiles[i];
     }
+    EXPECT_TRUE (plugin->instrumentProblem (plugin->instrumentFiles[5].getFullPathName()).contains ("magic"))
+        << plugin->instrumentProblem (plugin->instrumentFiles[5].getFullPathName());
 
     // The first instrument is loaded and the folder list remembered.
     ASSERT_TRUE (waitForLoads (*plugin));
@@ -215,6 +221,28 @@ TEST_F (Library, AFailedLoadWithoutAnEditorShowsNothingAndKeepsTheCurrentInstrum
     // The failed path stays the requested one: asking for it again does nothing.
     plugin->loadInstrument (-1, pathText (folder.pathOf ("missing.qse")), {}, false);
     EXPECT_EQ (plugin->loaderPool.getNumJobs(), 0);
+}
+
+TEST_F (Library, ALibraryFileWhoseLoadFailsIsMarkedAsNotLoadableWithTheReadersReason)
+{
+    instrumentFile ("a/first.qse", "First");
+    // The header reads, so the scan lists it by name; the rest of the file is gone.
+    auto bytes = readBytes (instrumentFile ("a/second.qse", "Second"));
+    bytes.resize (bytes.size() - 8);
+    folder.write ("a/second.qse", bytes);
+    auto plugin = makePlugin();
+    plugin->scanInstrumentFolders (pathText (folder.pathOf ("a")));
+    ASSERT_TRUE (waitForLoads (*plugin));
+    const auto second = plugin->instrumentFiles[1].getFullPathName();
+    EXPECT_EQ (plugin->getProgramName (1), "Second");
+    EXPECT_TRUE (plugin->instrumentProblem (second).isEmpty()) << "it may still load";
+
+    plugin->loadInstrument (1, {}, {}, false);
+    ASSERT_TRUE (waitForLoads (*plugin));
+    ASSERT_FALSE (plugin->lastLoadSucceeded);
+    EXPECT_EQ (plugin->instrumentProblem (second), plugin->lastLoadFailure());
+    EXPECT_FALSE (plugin->instrumentProblem (second).isEmpty());
+    EXPECT_TRUE (plugin->instrumentProblem (plugin->instrumentFiles[0].getFullPathName()).isEmpty());
 }
 
 TEST_F (Library, DeletingThePluginWhileItsLoadWaitsForAnAnswerNeitherHangsNorCrashes)

@@ -193,5 +193,5 @@ bool CParameterReflection::showValue (juce::AudioProcessorParameter& parameter, 
 
 void CParameterReflection::handleAsyncUpdate()
 {
-    owner.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withParameterInfoChanged (true));
+    owner.updateHostDisplayOnceReady (juce::AudioProcessor::ChangeDetails().withParameterInfoChanged (true));
 }

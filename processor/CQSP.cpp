@@ -59,6 +59,7 @@ CQSP::ModelWalk::ModelWalk (CQSP& owner) : lock (owner.replacingModelMutex), wal
 
 void CQSP::prepareToPlay (double sampleRate, int)
 {
+    hostHasPrepared.store (true);
     const juce::ScopedLock lock (getCallbackLock());
     const ModelWalk walk (*this);
     // A load replacing the groups takes the rate over when it is done.
@@ -223,4 +224,10 @@ void CQSP::onGroupsChanged()
 void CQSP::onParametersChanged()
 {
     refreshEditor();
+}
+
+void CQSP::updateHostDisplayOnceReady (const ChangeDetails& details)
+{
+    if (hostHasPrepared.load())
+        updateHostDisplay (details);
 }

@@ -144,6 +144,13 @@ public:
     CEditorLink editorLink;
     juce::ThreadPool loaderPool { 1, 0 };
 
+    /** Tells the host that programs or parameter values changed, once it has
+        prepared the plug-in. Until then a host may still be building its view of
+        it on its own thread (JUCE's VST3 controller lists the parameters while it
+        already listens for changes), and it reads the values itself when it is
+        done. Message thread. */
+    void updateHostDisplayOnceReady (const ChangeDetails& details);
+
 private:
     class LoadJob;
     class StateJob;
@@ -187,6 +194,8 @@ private:
         bool walkAllowed;
     };
     std::optional<float> deferredSampleRate;
+    /** Set by the first prepareToPlay; read on the message thread. */
+    std::atomic<bool> hostHasPrepared { false };
     void beginReplacingModel();
     void endReplacingModel();
 

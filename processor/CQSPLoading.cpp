@@ -235,7 +235,7 @@ void CQSP::completeLoad (const juce::String& path, bool succeeded, const juce::S
 
     if (succeeded)
     {
-        updateHostDisplay (ChangeDetails().withLatencyChanged (true).withParameterInfoChanged (true).withProgramChanged (true));
+        updateHostDisplayOnceReady (ChangeDetails().withLatencyChanged (true).withParameterInfoChanged (true).withProgramChanged (true));
         return;
     }
 

@@ -351,7 +351,14 @@ TEST_F (Library, WithAnEditorALoadEndsOnTheMessageThreadTellingTheHostOrTheUser)
     plugin->addListener (&host);
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
 
+    // A host that has not prepared the plug-in yet may still be building its view
+    // of it, and reads what it shows itself once done.
     plugin->loadInstrument (-1, pathText (good), {}, false);
+    ASSERT_TRUE (waitForLoads (*plugin));
+    EXPECT_TRUE (host.changes.empty());
+
+    plugin->prepareToPlay (44100.0, 512);
+    plugin->loadInstrument (-1, pathText (instrumentFile ("other.qse", "Other")), {}, false);
     ASSERT_TRUE (waitForLoads (*plugin));
     ASSERT_EQ (host.changes.size(), 1u);
     EXPECT_TRUE (host.changes[0].programChanged);

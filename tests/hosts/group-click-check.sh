@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # Chooses groups with real clicks in the Standalone player, which has no audio device
-# here, so no block ever runs: the panel's active-group label must follow each click
+# here, or in a host program with its engine stopped, so no block ever runs: the panel's active-group label must follow each click
 # all the same. The output meter, from the panel's first paint on, shows the silence
 # that plays, also while a load clicked for replaces the panel. Saves the screenshots
 # <prefix>-{first,before,next,previous,loaded}.png, and <prefix>-info.png of the
 # information box, which a click opens.
-#   group-click-check.sh <standalone binary> <qse-tool binary> <screenshot prefix>
+#   group-click-check.sh <player binary> <qse-tool binary> <screenshot prefix> [plug-in the player opens]
 # Run it on a display of its own (run-with-display.sh).
 set -euo pipefail
 
-if [ $# -ne 3 ]; then
-    echo "usage: $0 <standalone binary> <qse-tool binary> <screenshot prefix>" >&2
+if [ $# -ne 3 ] && [ $# -ne 4 ]; then
+    echo "usage: $0 <player binary> <qse-tool binary> <screenshot prefix> [plug-in the player opens]" >&2
     exit 2
 fi
 standalone="$1"
 qse_tool="$2"
 prefix="$(realpath -m "$3")"
+player_arguments=()
+[ $# -eq 4 ] && player_arguments=("$(realpath "$4")")
 window_name="KELDA-TRACE-V.01"
 
 for tool in xdotool xwininfo import compare convert; do
@@ -67,7 +69,7 @@ cat >"$settings/pluginsettings.xml" <<XML
 </PROPERTIES>
 XML
 
-"$standalone" >"$work/standalone.log" 2>&1 &
+"$standalone" "${player_arguments[@]}" >"$work/standalone.log" 2>&1 &
 player=$!
 
 window=""

@@ -121,11 +121,14 @@ click() {
     xdotool mousemove "$((panel_x + $1))" "$((panel_y + $2))" click 1
 }
 
-# The panel's first paint: the label's area is no longer the empty screen.
+# The panel's first paint: the label's area is no longer the empty screen, nor the
+# blank white a host's window shows before the editor inside it paints.
 convert -size 350x36 xc:black "$work/unpainted.png"
+convert -size 350x36 xc:white "$work/blank.png"
 for _ in $(seq 200); do
     label "$work/previous.png"
-    [ "$(differing "$work/unpainted.png" "$work/previous.png")" -gt 2000 ] && break
+    [ "$(differing "$work/unpainted.png" "$work/previous.png")" -gt 2000 ] \
+        && [ "$(differing "$work/blank.png" "$work/previous.png")" -gt 2000 ] && break
     sleep 0.05
 done
 cp "$work/meter.png" "$work/first-meter.png"

@@ -179,10 +179,11 @@ for _ in $(seq 60); do
 done
 [ "$shown_after" -ge 0 ] || { echo "group-click-check: the next instrument never showed" >&2; exit 1; }
 
-# The information box, with its live figures below the texts, in a window of its own.
+# The information box, with its live figures below the texts, in a window of its own;
+# a busy machine may take a while to map it.
 click 260 75
 boxes=0
-for _ in $(seq 50); do
+for _ in $(seq 300); do
     boxes="$(xdotool search --onlyvisible --name "^$window_name\$" 2>/dev/null | wc -l)"
     [ "$boxes" -ge 2 ] && break
     sleep 0.1

@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# Drives the Standalone player's window with a synthesized mouse (xdotool) on the
+# Drives the player's window with a synthesized mouse (xdotool) on the
 # display run-with-display.sh made: a library whose first file is unreadable opens
 # on the built-in panel with the reason where the name goes; a click on the name
 # opens the instrument menu once no double-click can follow; the unreadable file's
 # item tells why; the menu's last item and a double-click open the file chooser; an
 # instrument file dropped on the window loads, a folder dropped on it becomes the
 # library once the question is answered.
+# The player is the Standalone, or a host program given the plug-in to open.
 # Screenshots of each state are left in the output folder.
-#   editor-mouse.sh <standalone> <qse-tool> <qsp_window_check> <background.png> <qsp_xdnd_drop> <output folder>
+#   editor-mouse.sh <player> <qse-tool> <qsp_window_check> <background.png> <qsp_xdnd_drop> <output folder> [plug-in]
 set -euo pipefail
 
-if [ $# -ne 6 ]; then
-    echo "usage: $0 <standalone> <qse-tool> <qsp_window_check> <background.png> <qsp_xdnd_drop> <output folder>" >&2
+if [ $# -ne 6 ] && [ $# -ne 7 ]; then
+    echo "usage: $0 <player> <qse-tool> <qsp_window_check> <background.png> <qsp_xdnd_drop> <output folder> [plug-in]" >&2
     exit 2
 fi
 standalone="$1" qse_tool="$2" window_check="$3" background="$4" xdnd_drop="$5"
 out="$(realpath -m "$6")"
+player_arguments=()
+[ $# -eq 7 ] && player_arguments=("$(realpath "$7")")
 name="KELDA-TRACE-V.01"
 command -v xdotool >/dev/null || { echo "editor-mouse: xdotool is missing (scripts/install-deps)" >&2; exit 77; }
 command -v import >/dev/null || { echo "editor-mouse: import is missing (scripts/install-deps)" >&2; exit 77; }
@@ -57,7 +60,7 @@ cat >"$settings_file" <<XML
 </PROPERTIES>
 XML
 
-"$standalone" >"$work/standalone.log" 2>&1 &
+"$standalone" "${player_arguments[@]}" >"$work/standalone.log" 2>&1 &
 player=$!
 
 # Visible windows titled with the player's name: the main window is the wide one,
@@ -106,14 +109,30 @@ close_chooser() {
 }
 
 main="$(wait_for main_window && main_window)" || fail "no $name window appeared"
+# Where files are dropped: the main window. A host made of JUCE's hosting classes
+# keeps drops on its own window and passes none to the plug-in's, so in a host the
+# drop goes to the editor's own window inside it, as a host passing drops on does.
+drop_window="$main"
+editor_window() {
+    local id
+    for id in $(xwininfo -id "$main" -tree | awk '/^ +0x/ { print $1 }'); do
+        xprop -id "$id" XdndAware 2>/dev/null | grep -q '^XdndAware(ATOM)' && { echo "$id"; return 0; }
+    done
+    return 1
+}
+if [ ${#player_arguments[@]} -gt 0 ]; then
+    drop_window="$(wait_for editor_window && editor_window)" || fail "no window of the editor takes drops"
+fi
 
 # The failed first load: the built-in panel, once any box about the failure (shown
 # when the load ends after the window opened) is closed.
 panel_shown() {
     dismiss_message_boxes || return 1
     shot failed-first-load >/dev/null
-    eval "$(xdotool getwindowgeometry --shell "$main")"
-    echo "$X $Y $WIDTH $HEIGHT" >"$out/failed-first-load.png.geometry"
+    # xwininfo's absolute position: xdotool's counts a window manager's frame once more
+    # for a window whose title bar the manager draws.
+    xwininfo -id "$main" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+        /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }' >"$out/failed-first-load.png.geometry"
     "$window_check" "$out/failed-first-load.png" "$out/failed-first-load.png.geometry" "$background" >"$work/check.txt"
 }
 for _ in $(seq 30); do panel_shown && break; sleep 1; done
@@ -175,13 +194,13 @@ close_chooser || fail "the chooser did not close"
 
 # An instrument file dropped on the panel loads: the long reason gives way to its name.
 name_changed() { shot "$1" >/dev/null; local now; now="$(name_pixels "$1")"; [ "$now" -gt 20 ] && [ "$now" -lt $((bright / 2)) ]; }
-"$xdnd_drop" "$main" "$name_x" $((panel_y + 150)) "$library/B Good.QSE" || fail "the window did not take the dropped file"
+"$xdnd_drop" "$drop_window" "$name_x" $((panel_y + 150)) "$library/B Good.QSE" || fail "the window did not take the dropped file"
 wait_for name_changed dropped-instrument || fail "the dropped instrument did not load"
 echo "editor-mouse: screenshot $out/dropped-instrument.png ($(name_pixels dropped-instrument) white pixels in the name)"
 before_folder="$(name_pixels dropped-instrument)"
 
 # A folder dropped on it asks first; "Yes" makes it the library, whose first instrument loads.
-"$xdnd_drop" "$main" "$name_x" $((panel_y + 150)) "$work/other" || fail "the window did not take the dropped folder"
+"$xdnd_drop" "$drop_window" "$name_x" $((panel_y + 150)) "$work/other" || fail "the window did not take the dropped folder"
 wait_for has_message_box || fail "the dropped folder was not asked about"
 sleep 0.5
 shot dropped-folder-question

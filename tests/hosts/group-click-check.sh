@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # Chooses groups with real clicks in the Standalone player, which has no audio device
-# here, so no block ever runs: the panel's active-group label must follow each click
+# here, or in a host program with its engine stopped, so no block ever runs: the panel's active-group label must follow each click
 # all the same. The output meter, from the panel's first paint on, shows the silence
 # that plays, also while a load clicked for replaces the panel. Saves the screenshots
 # <prefix>-{first,before,next,previous,loaded}.png, and <prefix>-info.png of the
 # information box, which a click opens.
-#   group-click-check.sh <standalone binary> <qse-tool binary> <screenshot prefix>
+#   group-click-check.sh <player binary> <qse-tool binary> <screenshot prefix> [plug-in the player opens]
 # Run it on a display of its own (run-with-display.sh).
 set -euo pipefail
 
-if [ $# -ne 3 ]; then
-    echo "usage: $0 <standalone binary> <qse-tool binary> <screenshot prefix>" >&2
+if [ $# -ne 3 ] && [ $# -ne 4 ]; then
+    echo "usage: $0 <player binary> <qse-tool binary> <screenshot prefix> [plug-in the player opens]" >&2
     exit 2
 fi
 standalone="$1"
 qse_tool="$2"
 prefix="$(realpath -m "$3")"
+player_arguments=()
+[ $# -eq 4 ] && player_arguments=("$(realpath "$4")")
 window_name="KELDA-TRACE-V.01"
 
 for tool in xdotool xwininfo import compare convert; do
@@ -67,7 +69,7 @@ cat >"$settings/pluginsettings.xml" <<XML
 </PROPERTIES>
 XML
 
-"$standalone" >"$work/standalone.log" 2>&1 &
+"$standalone" "${player_arguments[@]}" >"$work/standalone.log" 2>&1 &
 player=$!
 
 window=""
@@ -119,11 +121,14 @@ click() {
     xdotool mousemove "$((panel_x + $1))" "$((panel_y + $2))" click 1
 }
 
-# The panel's first paint: the label's area is no longer the empty screen.
+# The panel's first paint: the label's area is no longer the empty screen, nor the
+# blank white a host's window shows before the editor inside it paints.
 convert -size 350x36 xc:black "$work/unpainted.png"
+convert -size 350x36 xc:white "$work/blank.png"
 for _ in $(seq 200); do
     label "$work/previous.png"
-    [ "$(differing "$work/unpainted.png" "$work/previous.png")" -gt 2000 ] && break
+    [ "$(differing "$work/unpainted.png" "$work/previous.png")" -gt 2000 ] \
+        && [ "$(differing "$work/blank.png" "$work/previous.png")" -gt 2000 ] && break
     sleep 0.05
 done
 cp "$work/meter.png" "$work/first-meter.png"
@@ -174,10 +179,11 @@ for _ in $(seq 60); do
 done
 [ "$shown_after" -ge 0 ] || { echo "group-click-check: the next instrument never showed" >&2; exit 1; }
 
-# The information box, with its live figures below the texts, in a window of its own.
+# The information box, with its live figures below the texts, in a window of its own;
+# a busy machine may take a while to map it.
 click 260 75
 boxes=0
-for _ in $(seq 50); do
+for _ in $(seq 300); do
     boxes="$(xdotool search --onlyvisible --name "^$window_name\$" 2>/dev/null | wc -l)"
     [ "$boxes" -ge 2 ] && break
     sleep 0.1

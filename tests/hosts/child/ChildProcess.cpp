@@ -58,7 +58,7 @@ std::string ChildResult::describe() const
     return text.str();
 }
 
-ChildResult runChild (const ChildSpec& spec)
+ChildResult runChild (const ChildCommand& command)
 {
     char outputPath[] = "/tmp/qsp-child-XXXXXX";
     const int outputFile = mkstemp (outputPath);
@@ -69,8 +69,8 @@ ChildResult runChild (const ChildSpec& spec)
         return result;
     }
 
-    auto arguments = spec.arguments;
-    auto environment = childEnvironment (spec.environment);
+    auto arguments = command.arguments;
+    auto environment = childEnvironment (command.environment);
     auto argv = pointersTo (arguments);
     auto envp = pointersTo (environment);
 
@@ -97,7 +97,7 @@ ChildResult runChild (const ChildSpec& spec)
         return result;
     }
 
-    const auto deadline = std::chrono::steady_clock::now() + spec.timeout;
+    const auto deadline = std::chrono::steady_clock::now() + command.timeout;
     int status = 0;
     for (;;)
     {

@@ -24,7 +24,7 @@ struct ChildResult
     std::string describe() const;
 };
 
-struct ChildSpec
+struct ChildCommand
 {
     std::vector<std::string> arguments; // the program first
     /** Variables set for the child; an empty optional removes the variable. */
@@ -33,5 +33,5 @@ struct ChildSpec
 };
 
 /** Runs the child to its end, or kills it (and everything it started) at the timeout. */
-ChildResult runChild (const ChildSpec& spec);
+ChildResult runChild (const ChildCommand& command);
 } // namespace qsptest

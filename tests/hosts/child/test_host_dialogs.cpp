@@ -104,9 +104,9 @@ TEST_P (HostDialogs, TheHostSurvives)
     HostedLibrary library;
     c.makeLibrary (library);
 
-    ChildSpec spec;
-    spec.arguments = { QSP_CHILD_HOST_PATH, c.scenario, QSP_VST2_PLUGIN_PATH };
-    spec.environment["WAYLAND_DISPLAY"] = std::nullopt;
+    ChildCommand command;
+    command.arguments = { QSP_CHILD_HOST_PATH, c.scenario, QSP_VST2_PLUGIN_PATH };
+    command.environment["WAYLAND_DISPLAY"] = std::nullopt;
 
     std::unique_ptr<VirtualDisplay> display;
     if (c.screen == Screen::virtualDisplay)
@@ -114,14 +114,14 @@ TEST_P (HostDialogs, TheHostSurvives)
         display = std::make_unique<VirtualDisplay>();
         if (! display->isRunning())
             GTEST_SKIP() << display->problem();
-        spec.environment["DISPLAY"] = display->displayName();
+        command.environment["DISPLAY"] = display->displayName();
     }
     else
     {
-        spec.environment["DISPLAY"] = std::nullopt;
+        command.environment["DISPLAY"] = std::nullopt;
     }
 
-    const auto result = runChild (spec);
+    const auto result = runChild (command);
     EXPECT_TRUE (result.succeeded()) << result.describe();
 }
 

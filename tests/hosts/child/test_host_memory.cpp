@@ -76,12 +76,12 @@ TEST (HostMemory, RenderingAnInstrumentTooLargeForMemoryFailsWithItsMessageUnder
     writeHugeWav (folder + "/huge.wav");
     const auto instrument = writeInstrument (folder + "/huge.qse", "huge.wav", hugeDataBytes / 2);
 
-    ChildSpec spec;
-    spec.arguments = { "/bin/sh", "-c", std::string ("ulimit -v ") + addressSpaceKiB + " && exec \"$0\" \"$@\"",
+    ChildCommand command;
+    command.arguments = { "/bin/sh", "-c", std::string ("ulimit -v ") + addressSpaceKiB + " && exec \"$0\" \"$@\"",
                        QSP_RENDER_PATH, "--instrument", instrument, "--out", library.home.pathOf ("out.wav") };
-    spec.environment["DISPLAY"] = std::nullopt;
-    spec.environment["WAYLAND_DISPLAY"] = std::nullopt;
-    const auto result = runChild (spec);
+    command.environment["DISPLAY"] = std::nullopt;
+    command.environment["WAYLAND_DISPLAY"] = std::nullopt;
+    const auto result = runChild (command);
 
     ASSERT_FALSE (result.timedOut) << "the load never ended\n" << result.output;
     EXPECT_EQ (result.exitCode, 1) << result.describe();

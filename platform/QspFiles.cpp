@@ -1,4 +1,5 @@
 #include "platform/QspPlatform.h"
+#include "platform/QspWideNames.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,7 +18,7 @@
 namespace qsp
 {
 #if defined(_WIN32)
-static std::wstring widen (const std::string& utf8)
+std::wstring widen (const std::string& utf8)
 {
     const int length = MultiByteToWideChar (CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
     std::vector<wchar_t> wide ((size_t) (length > 0 ? length : 1), L'\0');

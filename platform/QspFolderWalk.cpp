@@ -1,4 +1,5 @@
 #include "platform/QspFolderWalk.h"
+#include "platform/QspWideNames.h"
 
 #include <set>
 #include <utility>
@@ -18,15 +19,6 @@ namespace
 using FolderKey = std::pair<std::uint64_t, std::uint64_t>;
 
 #if defined(_WIN32)
-std::wstring widen (const std::string& utf8)
-{
-    const int length = MultiByteToWideChar (CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::vector<wchar_t> wide ((size_t) (length > 0 ? length : 1), L'\0');
-    if (length > 0)
-        MultiByteToWideChar (CP_UTF8, 0, utf8.c_str(), -1, wide.data(), length);
-    return wide.data();
-}
-
 std::string narrow (const wchar_t* wide)
 {
     const int length = WideCharToMultiByte (CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);

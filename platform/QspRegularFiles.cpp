@@ -1,4 +1,5 @@
 #include "platform/QspRegularFiles.h"
+#include "platform/QspWideNames.h"
 
 #if defined(_WIN32)
  #include <windows.h>
@@ -14,15 +15,6 @@
 namespace qsp
 {
 #if defined(_WIN32)
-static std::wstring widen (const std::string& utf8)
-{
-    const int length = MultiByteToWideChar (CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::vector<wchar_t> wide ((size_t) (length > 0 ? length : 1), L'\0');
-    if (length > 0)
-        MultiByteToWideChar (CP_UTF8, 0, utf8.c_str(), -1, wide.data(), length);
-    return wide.data();
-}
-
 static HANDLE handleOf (std::FILE* file)
 {
     return (HANDLE) _get_osfhandle (_fileno (file));

@@ -5,6 +5,7 @@
 // mutex apart); the plug-in wrapper's and the host's own are shown apart.
 #include "AudioThreadCounter.h"
 #include "HostedLibrary.h"
+#include "juce_host/HostedPlugin.h"
 #include "StackReport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -32,30 +33,8 @@ struct FormatCase
 
 std::unique_ptr<juce::AudioPluginInstance> instantiate (const FormatCase& format, juce::String& error)
 {
-    auto pluginFormat = format.makeFormat();
-    juce::OwnedArray<juce::PluginDescription> found;
-    if (format.location.endsWith ("LV2"))
-    {
-        for (const auto& identifier : pluginFormat->searchPathsForPlugins (juce::FileSearchPath (format.location), true))
-            pluginFormat->findAllTypesForFile (found, identifier);
-    }
-    else
-    {
-        pluginFormat->findAllTypesForFile (found, format.location);
-    }
-    for (auto* description : found)
-        if (description->name == "KELDA-TRACE-V.01")
-            return pluginFormat->createInstanceFromDescription (*description, 48000.0, 512, error);
-    error = "plug-in not found at " + format.location;
-    return nullptr;
-}
-
-juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (64) == name)
-            return parameter;
-    return nullptr;
+    const auto pluginFormat = format.makeFormat();
+    return qsptest::instantiateHosted (*pluginFormat, format.location, 48000.0, 512, error);
 }
 
 class JuceHostedAudioThread : public ::testing::TestWithParam<FormatCase>
@@ -74,11 +53,11 @@ TEST_P (JuceHostedAudioThread, MakesNoHeapCallOrLockOfOurCode)
     constexpr int frames = 512;
     plugin->prepareToPlay (48000.0, frames);
 
-    juce::AudioProcessorParameter* automated[] = { parameterNamed (*plugin, "Gain"),
-                                                   parameterNamed (*plugin, "Filter Cutoff Frequency"),
-                                                   parameterNamed (*plugin, "Group 1 Gain"),
-                                                   parameterNamed (*plugin, "Group 1 Tune"),
-                                                   parameterNamed (*plugin, "Group 2 Attack") };
+    juce::AudioProcessorParameter* automated[] = { qsptest::hostedParameterNamed (*plugin, "Gain"),
+                                                   qsptest::hostedParameterNamed (*plugin, "Filter Cutoff Frequency"),
+                                                   qsptest::hostedParameterNamed (*plugin, "Group 1 Gain"),
+                                                   qsptest::hostedParameterNamed (*plugin, "Group 1 Tune"),
+                                                   qsptest::hostedParameterNamed (*plugin, "Group 2 Attack") };
     for (auto* parameter : automated)
         ASSERT_NE (parameter, nullptr);
 

@@ -1,4 +1,6 @@
 // The built VST3, LV2 and VST 2.4 binaries, loaded through JUCE's hosting classes.
+#include "HostedPlugin.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
@@ -13,33 +15,8 @@ struct FormatCase
 
 std::unique_ptr<juce::AudioPluginInstance> instantiate (const FormatCase& format, juce::String& error)
 {
-    auto pluginFormat = format.makeFormat();
-    juce::OwnedArray<juce::PluginDescription> found;
-
-    if (format.location.endsWith ("LV2"))
-    {
-        for (const auto& identifier : pluginFormat->searchPathsForPlugins (juce::FileSearchPath (format.location), true))
-            pluginFormat->findAllTypesForFile (found, identifier);
-    }
-    else
-    {
-        pluginFormat->findAllTypesForFile (found, format.location);
-    }
-
-    for (auto* description : found)
-        if (description->name == "KELDA-TRACE-V.01")
-            return pluginFormat->createInstanceFromDescription (*description, 48000.0, 256, error);
-
-    error = "plug-in not found at " + format.location;
-    return nullptr;
-}
-
-juce::AudioProcessorParameter* parameterByName (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* parameter : plugin.getParameters())
-        if (parameter->getName (64) == name)
-            return parameter;
-    return nullptr;
+    const auto pluginFormat = format.makeFormat();
+    return qsptest::instantiateHosted (*pluginFormat, format.location, 48000.0, 256, error);
 }
 
 class JuceHosting : public ::testing::TestWithParam<FormatCase>
@@ -57,7 +34,6 @@ TEST_P (JuceHosting, LoadsPreparesProcessesAndKeepsState)
     EXPECT_TRUE (plugin->acceptsMidi());
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 0);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 32);
-    juce::ignoreUnused (parameterByName);
 
     plugin->prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 256);

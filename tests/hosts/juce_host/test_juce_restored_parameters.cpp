@@ -1,6 +1,8 @@
 // The parameters JUCE's hosting shows for the VST3, LV2 and VST 2.4 builds after a
 // state restore: all 93 with the values the restored engine plays.
 #include "HostParameterTable.h"
+#include "HostedPlugin.h"
+#include "HostedPlugin.h"
 #include "HostedLibrary.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -44,28 +46,12 @@ protected:
 
     std::unique_ptr<juce::AudioPluginInstance> instantiate() const
     {
-        auto format = GetParam().makeFormat();
-        juce::OwnedArray<juce::PluginDescription> found;
-        if (GetParam().location.endsWith ("LV2"))
-        {
-            for (const auto& identifier : format->searchPathsForPlugins (juce::FileSearchPath (GetParam().location), true))
-                format->findAllTypesForFile (found, identifier);
-        }
-        else
-        {
-            format->findAllTypesForFile (found, GetParam().location);
-        }
-        for (auto* description : found)
-        {
-            if (description->name != "KELDA-TRACE-V.01")
-                continue;
-            juce::String error;
-            auto instance = format->createInstanceFromDescription (*description, 44100.0, 512, error);
-            if (instance != nullptr)
-                instance->prepareToPlay (44100.0, 512);
-            return instance;
-        }
-        return nullptr;
+        const auto format = GetParam().makeFormat();
+        juce::String error;
+        auto instance = qsptest::instantiateHosted (*format, GetParam().location, 44100.0, 512, error);
+        if (instance != nullptr)
+            instance->prepareToPlay (44100.0, 512);
+        return instance;
     }
 
     /** Renders and runs the message loop a while: some formats hand parameter

@@ -142,6 +142,9 @@ for _ in $(seq 50); do
     cp "$work/before.png" "$work/previous.png"
 done
 cp "$work/screen.png" "$prefix-before.png"
+# A host's window can show frames before the editor inside it has painted its meter:
+# there the meter's resting picture is taken once the panel has settled.
+[ ${#player_arguments[@]} -gt 0 ] && cp "$work/meter.png" "$work/first-meter.png"
 
 click 100 115 # next group: the second alone is active
 await_label "$work/before.png" changed "$work/next.png"

@@ -4,6 +4,7 @@
 // clock, the streaming thread is given time to catch up: the figures are the
 // audio thread's cost of rendering, not the disk's.
 #include "support/EngineFixture.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "support/QspTestSignals.h"
 #include "support/TempFolder.h"
 #include "support/WavFixture.h"
@@ -36,8 +37,8 @@ void renderVoices (benchmark::State& state)
 
     MInstrument instrument;
     setUp (instrument, { .streaming = streaming, .sixteenBit = sixteenBit, .polyphony = voiceCount });
-    instrument.params.interpolation = interpolation;
-    instrument.referenceRenderer = reference;
+    instrument.parameters().interpolation = interpolation;
+    testAccess (instrument).referenceRenderer() = reference;
     auto* sample = addWavSample (instrument, *instrument.groupAt (0), noiseWav(), [] (MSampleParams& p)
     {
         flatVoice (p);
@@ -54,7 +55,7 @@ void renderVoices (benchmark::State& state)
     float* channels[] = { left.data(), right.data() };
     const auto streamingBehind = [&instrument]
     {
-        for (const auto& voice : instrument.voices)
+        for (const auto& voice : testAccess (instrument).voices())
             if (const auto* streamed = dynamic_cast<const MDSVoice*> (voice.get()); streamed != nullptr && streamed->isActive()
                 && streamed->refillsOutstanding())
                 return true;
@@ -92,11 +93,11 @@ void renderWholeInstrument (benchmark::State& state)
     const bool reference = state.range (0) != 0;
     MInstrument instrument;
     setUp (instrument, { .polyphony = 256, .sampleRate = 48000.0f });
-    auto& p = instrument.params;
+    auto& p = instrument.parameters();
     p.distortionOn = p.convolutionOn = p.delayOn = p.chorusOn = p.reverbOn = 1;
     p.filterType = 1;
     p.filterCutoff = 0.5f;
-    instrument.referenceRenderer = reference;
+    testAccess (instrument).referenceRenderer() = reference;
     auto* sample = addWavSample (instrument, *instrument.groupAt (0), noiseWav(), [] (MSampleParams& s)
     {
         flatVoice (s);

@@ -22,6 +22,9 @@ public:
 
     void leave() noexcept { readers.fetch_sub (1, std::memory_order_release); }
 
+    /** Any thread: true while a change of the group list is under way. */
+    bool changing() const noexcept { return changes.load (std::memory_order_seq_cst) != 0; }
+
     /** Owner thread, for the length of a change of the group list (nests). */
     class Change
     {

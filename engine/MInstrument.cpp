@@ -95,14 +95,17 @@ void MInstrument::resetParameters()
     p.reverbWidth = 0.7f;
     p.reverbMix = 0.5f;
 
-    name = "Untitled";
-    vendor = "Brantwell";
-    backgroundImage.clear();
-    layoutXml = MDefaultLayout::text();
+    const qsp::ScopedLock lock (modelMutex);
+    instrumentName = "Untitled";
+    instrumentVendor = "Brantwell";
+    picture.clear();
+    layout = MDefaultLayout::text();
 }
 
 void MInstrument::clear()
 {
+    QSP_CONTROL_THREAD_ENTRY();
+    QSP_OUTSIDE_MODEL_VIEW();
     const qsp::ScopedLock lock (modelMutex);
     const MGroupListGuard::Change change (groupListGuard);
     // Voices may be reading any of the samples about to go.
@@ -118,13 +121,14 @@ void MInstrument::clear()
     activeGroups.clear();
     groups.clear();
     instrumentFile.reset();
-    missingSamples.clear();
-    backgroundImage.clear();
-    comment.clear();
+    missing.clear();
+    picture.clear();
+    instrumentComment.clear();
 }
 
 void MInstrument::createDefault()
 {
+    QSP_CONTROL_THREAD_ENTRY();
     clear();
     activateGroup (addGroup ("Default Group"));
     current = groups.front().get();
@@ -134,6 +138,8 @@ void MInstrument::createDefault()
 
 MGroup* MInstrument::addGroup (const std::string& groupName)
 {
+    QSP_CONTROL_THREAD_ENTRY();
+    QSP_OUTSIDE_MODEL_VIEW();
     const qsp::ScopedLock lock (modelMutex);
     const MGroupListGuard::Change change (groupListGuard);
     groups.push_back (std::make_unique<MGroup> (*this, groupName));
@@ -145,6 +151,7 @@ MGroup* MInstrument::addGroup (const std::string& groupName)
 
 void MInstrument::allocateVoices()
 {
+    QSP_CONTROL_THREAD_ENTRY();
     const qsp::ScopedLock lock (streamMutex);
     for (auto& voice : voices)
         voice->stopNow();
@@ -248,6 +255,8 @@ bool MInstrument::storeGroupField (int groupIndex, float MGroupParams::*field, f
 
 void MInstrument::postChange (EngineChange change)
 {
+    QSP_CONTROL_THREAD_ENTRY();
+    QSP_OUTSIDE_MODEL_VIEW();
     {
         const qsp::ScopedLock lock (eventMutex);
         if ((int) pendingChanges.size() < maxQueuedEvents)
@@ -335,6 +344,7 @@ void MInstrument::applyParameters()
 
 void MInstrument::setSampleRate (float rate)
 {
+    QSP_CONTROL_THREAD_ENTRY();
     sampleRate = rate;
     effects.prepare ((double) rate);
     effects.setTempo (tempoBpm, beatUnit);
@@ -347,6 +357,7 @@ void MInstrument::setSampleRate (float rate)
 
 void MInstrument::setTempo (float bpm, int32_t denominator)
 {
+    QSP_AUDIO_THREAD_ENTRY();
     if (std::abs (bpm - tempoBpm) <= 0.1f && denominator == beatUnit)
         return;
 
@@ -418,6 +429,17 @@ void MInstrument::applyChange (const EngineChange& change)
     }
 }
 
+MInstrument::VoiceFigures MInstrument::voiceFigures() const noexcept
+{
+    VoiceFigures figures;
+    for (const auto& voice : voices)
+    {
+        figures.playing += voice->isActive() ? 1 : 0;
+        figures.missedRefillDeadlines += voice->missedRefillDeadlines();
+    }
+    return figures;
+}
+
 void MInstrument::releaseVoices (bool heldOnly, bool fast)
 {
     if (suspended)
@@ -431,4 +453,112 @@ void MInstrument::setBendValue (float value)
 {
     relaxedStore (bendValue, value);
     relaxedStore (bendTargetRatio, MConversions::semitonesToRatio ((float) relaxedLoad (bendRangeSemitones) * value));
+}
+
+// The model's texts and picture --------------------------------------------------
+
+std::string MInstrument::name() const
+{
+    QSP_CONTROL_THREAD_ENTRY();
+    QSP_OUTSIDE_MODEL_VIEW();
+    const qsp::ScopedLock lock (modelMutex);
+    return instrumentName;
+}
+
+std::string MInstrument::vendor() const
+{
+    QSP_CONTROL_THREAD_ENTRY();
+    QSP_OUTSIDE_MODEL_VIEW();
+    const qsp::ScopedLock lock (modelMutex);
+    return instrumentVendor;
+}
+
+std::string MInstrument::comment() const
+{
+    QSP_CONTROL_THREAD_ENTRY();
+    QSP_OUTSIDE_MODEL_VIEW();
+    const qsp::ScopedLock lock (modelMutex);
+    return instrumentComment;
+}
+
+std::string MInstrument::layoutXml() const
+{
+    QSP_CONTROL_THREAD_ENTRY();
+    QSP_OUTSIDE_MODEL_VIEW();
+    const qsp::ScopedLock lock (modelMutex);
+    return layout;
+}
+
+std::vector<uint8_t> MInstrument::backgroundImage() const
+{
+    QSP_CONTROL_THREAD_ENTRY();
+    QSP_OUTSIDE_MODEL_VIEW();
+    const qsp::ScopedLock lock (modelMutex);
+    return picture;
+}
+
+MInstrument::Panel MInstrument::panel() const
+{
+    QSP_CONTROL_THREAD_ENTRY();
+    QSP_OUTSIDE_MODEL_VIEW();
+    const qsp::ScopedLock lock (modelMutex);
+    return { picture, layout };
+}
+
+void MInstrument::setName (std::string text)
+{
+    QSP_CONTROL_THREAD_ENTRY();
+    QSP_OUTSIDE_MODEL_VIEW();
+    const qsp::ScopedLock lock (modelMutex);
+    instrumentName = std::move (text);
+}
+
+void MInstrument::setVendor (std::string text)
+{
+    QSP_CONTROL_THREAD_ENTRY();
+    QSP_OUTSIDE_MODEL_VIEW();
+    const qsp::ScopedLock lock (modelMutex);
+    instrumentVendor = std::move (text);
+}
+
+void MInstrument::setComment (std::string text)
+{
+    QSP_CONTROL_THREAD_ENTRY();
+    QSP_OUTSIDE_MODEL_VIEW();
+    const qsp::ScopedLock lock (modelMutex);
+    instrumentComment = std::move (text);
+}
+
+void MInstrument::setLayoutXml (std::string text)
+{
+    QSP_CONTROL_THREAD_ENTRY();
+    QSP_OUTSIDE_MODEL_VIEW();
+    const qsp::ScopedLock lock (modelMutex);
+    layout = std::move (text);
+}
+
+void MInstrument::setBackgroundImage (std::vector<uint8_t> image)
+{
+    QSP_CONTROL_THREAD_ENTRY();
+    QSP_OUTSIDE_MODEL_VIEW();
+    const qsp::ScopedLock lock (modelMutex);
+    picture = std::move (image);
+}
+
+// The groups as control threads see them -----------------------------------------
+
+MInstrument::GroupsView MInstrument::viewGroups()
+{
+    QSP_CONTROL_THREAD_ENTRY();
+    QSP_OUTSIDE_MODEL_VIEW();
+    return GroupsView (*this);
+}
+
+MInstrument::GroupsView::GroupsView (MInstrument& owner)
+    : lock (owner.modelMutex),
+      instrument (&owner),
+      // With the lock held only a load's replacement of the list can be under way
+      // (clear() and addGroup() take the lock first).
+      settled (! owner.groupListGuard.changing())
+{
 }

@@ -47,8 +47,9 @@ public:
         malformed
     };
 
-    InstrumentReader (MInstrument& target, std::shared_ptr<std::FILE> source, const std::string& filePath)
-        : instrument (target), file (std::move (source)), reader (file.get()), path (filePath)
+    InstrumentReader (MInstrument& target, MMissingSamples& missingOnes, std::shared_ptr<std::FILE> source,
+                      const std::string& filePath)
+        : instrument (target), missing (missingOnes), file (std::move (source)), reader (file.get()), path (filePath)
     {
     }
 
@@ -70,6 +71,7 @@ private:
     bool countFits (std::int32_t count, std::int64_t leastBytesEach, const char* part);
 
     MInstrument& instrument;
+    MMissingSamples& missing;
     std::shared_ptr<std::FILE> file;
     MBoundedReader reader;
     const std::string& path;
@@ -88,19 +90,16 @@ InstrumentReader::Outcome InstrumentReader::read()
 
     embedded = header.embedded;
     MParameterFields::clearNonFiniteFloats (header.params);
-    MParameterFields::copyBlockRelaxed (instrument.params, header.params);
-    {
-        // An open editor may be copying the texts on the message thread.
-        const qsp::ScopedLock lock (instrument.modelMutex);
-        instrument.name = std::move (header.name);
-        instrument.vendor = std::move (header.vendor);
-        instrument.comment = std::move (texts.comment);
-        instrument.backgroundImage = std::move (texts.image);
-        instrument.layoutXml = std::move (texts.layout);
-    }
+    MParameterFields::copyBlockRelaxed (instrument.parameters(), header.params);
+    // An open editor may be copying the texts on the message thread: each is set under the model lock.
+    instrument.setName (std::move (header.name));
+    instrument.setVendor (std::move (header.vendor));
+    instrument.setComment (std::move (texts.comment));
+    instrument.setBackgroundImage (std::move (texts.image));
+    instrument.setLayoutXml (std::move (texts.layout));
 
-    MActiveSettings::takeStoredSettings (instrument.params);
-    sixteenBit = instrument.params.sixteenBit != 0;
+    MActiveSettings::takeStoredSettings (instrument.parameters());
+    sixteenBit = instrument.parameters().sixteenBit != 0;
     instrument.allocateVoices();
 
     return readGroups();
@@ -209,7 +208,7 @@ InstrumentReader::Outcome InstrumentReader::readSample (MGroup& group, int gi, i
     }
     else
     {
-        if (instrument.params.diskStreaming != 0)
+        if (instrument.parameters().diskStreaming != 0)
             instrument.closeIdleSampleFiles();
         opened = sample->open (resolved, nullptr, 0, MSample::PreloadAt::finalize);
     }
@@ -269,7 +268,7 @@ bool InstrumentReader::readMissingSample (MGroup& group, const std::string& reso
         ++failedLocates;
     }
 
-    instrument.missingSamples.add (group.name, resolvedPath);
+    missing.add (group.name, resolvedPath);
     MSampleParams dropped {};
     return reader.readBlock (dropped, "parameters");
 }
@@ -277,6 +276,7 @@ bool InstrumentReader::readMissingSample (MGroup& group, const std::string& reso
 
 bool MInstrument::load (const std::string& path)
 {
+    QSP_CONTROL_THREAD_ENTRY();
     auto file = openForReading (path);
     if (file == nullptr)
     {
@@ -290,7 +290,7 @@ bool MInstrument::load (const std::string& path)
     clear();
     resetControllers();
 
-    InstrumentReader instrumentReader (*this, file, path);
+    InstrumentReader instrumentReader (*this, missing, file, path);
     // Audio that cannot be had in memory (no memory, or more than a vector holds)
     // fails the load as a broken file does: the model read so far goes.
     auto outcome = InstrumentReader::Outcome::malformed;

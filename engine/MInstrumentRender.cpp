@@ -65,6 +65,10 @@ MFrameContext MInstrument::frameContext() const
 
 void MInstrument::render (float* const* channels, int numChannels, int numSamples)
 {
+    QSP_AUDIO_THREAD_ENTRY();
+#ifndef NDEBUG
+    const MThreadRole::Audio role;
+#endif
     for (int c = 0; c < numChannels; ++c)
         std::fill (channels[c], channels[c] + std::max (0, numSamples), 0.0f);
 
@@ -265,6 +269,7 @@ void MInstrument::finishMainPair (int upTo)
 
 void MInstrument::setOffline (bool isOffline)
 {
+    QSP_AUDIO_THREAD_ENTRY();
     if (isOffline == offline.load (std::memory_order_relaxed))
         return;
     // Offline time starts from the live clock, so note times stay ordered.

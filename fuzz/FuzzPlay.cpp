@@ -70,7 +70,7 @@ MInstrument& instrumentFor (const PlayOptions& options)
 {
     static MInstrument instrument;
 
-    auto& p = instrument.params;
+    auto& p = instrument.parameters();
     p.diskStreamingSetting = options.streaming ? 1 : 0;
     p.sixteenBitSetting = options.sixteenBit ? 1 : 0;
     p.streamBufferFramesSetting = options.streamBufferFrames;

@@ -50,14 +50,8 @@ void CPlayerGUI::loadLayout()
         return;
 
     // Copies: a load on the loading thread may be replacing them.
-    std::vector<uint8_t> encoded;
-    std::string layoutText;
-    {
-        const qsp::ScopedLock lock (instrument->modelMutex);
-        encoded = instrument->backgroundImage;
-        layoutText = instrument->layoutXml;
-    }
-    buildLayout (encoded, layoutText);
+    const auto panel = instrument->panel();
+    buildLayout (panel.backgroundImage, panel.layoutXml);
 }
 
 void CPlayerGUI::loadDefaultLayout()
@@ -120,7 +114,7 @@ void CPlayerGUI::buildLayout (const std::vector<uint8_t>& encoded, const std::st
         }
     }
 
-    const juce::Colour panelColour (qsp::relaxedLoad (instrument->params.panelColour));
+    const juce::Colour panelColour (qsp::relaxedLoad (instrument->parameters().panelColour));
     setColour (juce::Slider::backgroundColourId, panelColour);
     applyMenuColours (panelColour);
     purgeUnusedImages();
@@ -289,7 +283,7 @@ void CPlayerGUI::purgeUnusedImages()
 
 void CPlayerGUI::paint (juce::Graphics& g)
 {
-    g.fillAll (instrument != nullptr ? juce::Colour (qsp::relaxedLoad (instrument->params.panelColour))
+    g.fillAll (instrument != nullptr ? juce::Colour (qsp::relaxedLoad (instrument->parameters().panelColour))
                                      : juce::Colour (0xffd3d3d3));
     if (backgroundPicture.isValid())
         g.drawImageWithin (backgroundPicture, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::stretchToFit);

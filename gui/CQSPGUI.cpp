@@ -384,12 +384,11 @@ juce::PopupMenu CQSPGUI::buildInstrumentMenu() const
 juce::PopupMenu CQSPGUI::buildGroupMenu() const
 {
     juce::PopupMenu menu;
-    auto& instrument = processor->instrument;
-    const qsp::ScopedLock lock (instrument.modelMutex);
-    const auto* current = instrument.currentGroup();
-    for (int i = 0; i < instrument.groupCount(); ++i)
+    const auto groups = processor->instrument.viewGroups();
+    const auto* current = groups.current();
+    for (int i = 0; i < groups.count(); ++i)
     {
-        const auto* group = instrument.groupAt (i);
+        const auto* group = groups.at (i);
         menu.addItem (i + 1, CInstrumentText::fromBytes (group->name), true, group == current);
     }
     return menu;
@@ -428,7 +427,8 @@ void CQSPGUI::chooseInstrument (int id)
 
 void CQSPGUI::showGroupMenu()
 {
-    if (! canTouchGroups())
+    // No menu while a load replaces the groups.
+    if (! processor->instrument.viewGroups().available())
         return;
     showMenu (buildGroupMenu(), [this] (int id) { selectGroup (id - 1); });
 }

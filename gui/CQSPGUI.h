@@ -143,7 +143,6 @@ private:
     void showMenu (juce::PopupMenu menu, std::function<void (int)> chosen);
     void chooseInstrument (int id);
     juce::File moduleFolder() const;
-    bool canTouchGroups() const;
 
     /** Set while the editor itself moves the on-screen keys, so the keyboard's
         listener does not queue those notes a second time. */

@@ -18,31 +18,25 @@ constexpr int maxTargetDigits = 1000;
 constexpr int controllerStatus = 0xB0;
 } // namespace
 
-bool CQSPGUI::canTouchGroups() const
-{
-    // While a load rebuilds the group list the old groups are going away.
-    return ! processor->isLoading;
-}
-
 juce::Array<int> CQSPGUI::getTargetGroups (const juce::Component& control) const
 {
     juce::Array<int> targets;
-    if (! canTouchGroups())
+    // While a load rebuilds the group list the view shows none.
+    const auto groups = processor->instrument.viewGroups();
+    if (! groups.available())
         return targets;
 
-    auto& instrument = processor->instrument;
-    const qsp::ScopedLock lock (instrument.modelMutex);
     const auto& text = control.getProperties()["9"];
     if (! text.isVoid() && text.toString().length() <= maxTargetDigits)
     {
         juce::BigInteger bits;
         bits.parseString (text.toString(), 10);
-        for (int i = 0; i < instrument.groupCount(); ++i)
+        for (int i = 0; i < groups.count(); ++i)
             if (bits[i])
                 targets.add (i);
     }
     if (targets.isEmpty())
-        if (const int current = instrument.currentGroupIndex(); current >= 0)
+        if (const int current = groups.currentIndex(); current >= 0)
             targets.add (current);
     return targets;
 }
@@ -61,15 +55,15 @@ double CQSPGUI::getNormalisedValue (int groupIndex, const juce::var& bindingValu
     auto& instrument = processor->instrument;
 
     if (const auto* entry = instrumentReal (binding))
-        return entry->mapping.shown (relaxedLoad (instrument.params.*(entry->field)));
+        return entry->mapping.shown (relaxedLoad (instrument.parameters().*(entry->field)));
     if (const auto* entry = instrumentInteger (binding))
-        return entry->mapping.shown (relaxedLoad (instrument.params.*(entry->field)));
+        return entry->mapping.shown (relaxedLoad (instrument.parameters().*(entry->field)));
     if (binding == bendBinding)
-        return relaxedLoad (instrument.bendValue) * 0.5 + 0.5;
-    if (const auto* entry = groupReal (binding); entry != nullptr && canTouchGroups())
+        return instrument.getBendValue() * 0.5 + 0.5;
+    if (const auto* entry = groupReal (binding))
     {
-        const qsp::ScopedLock lock (instrument.modelMutex);
-        if (const auto* group = instrument.groupAt (groupIndex))
+        const auto groups = instrument.viewGroups();
+        if (const auto* group = groups.at (groupIndex))
             return entry->mapping.shown (relaxedLoad (group->params.*(entry->field)));
     }
     return 0.0;
@@ -84,22 +78,24 @@ void CQSPGUI::setNormalisedValue (const juce::Array<int>& groupIndices, const ju
 
     if (const auto* entry = instrumentReal (binding))
     {
-        relaxedStore (instrument.params.*(entry->field), entry->mapping.written (x));
+        relaxedStore (instrument.parameters().*(entry->field), entry->mapping.written (x));
         if (entry->update == Update::instrument)
             instrument.updateParameters();
     }
     else if (const auto* integer = instrumentInteger (binding))
     {
-        relaxedStore (instrument.params.*(integer->field), (int32_t) integer->mapping.written (x));
+        relaxedStore (instrument.parameters().*(integer->field), (int32_t) integer->mapping.written (x));
         if (integer->update == Update::instrument)
             instrument.updateParameters();
     }
-    else if (const auto* groupEntry = groupReal (binding); groupEntry != nullptr && canTouchGroups())
+    else if (const auto* groupEntry = groupReal (binding))
     {
         {
-            const qsp::ScopedLock lock (instrument.modelMutex);
+            const auto groups = instrument.viewGroups();
+            if (! groups.available())
+                return;
             for (const int index : groupIndices)
-                if (auto* group = instrument.groupAt (index))
+                if (auto* group = groups.at (index))
                     relaxedStore (group->params.*(groupEntry->field), groupEntry->mapping.written (x));
         }
         if (groupEntry->update == Update::group)
@@ -157,7 +153,7 @@ void CQSPGUI::refreshKnobsAndFaders()
         if (isControllerBinding (*binding))
         {
             const int controller = controllerOf (*binding);
-            value = controller >= 0 ? relaxedLoad (processor->instrument.controllerValue[controller]) / 127.0 : 0.0;
+            value = controller >= 0 ? processor->instrument.controllerValueOf (controller) / 127.0 : 0.0;
         }
         else
         {
@@ -196,13 +192,13 @@ void CQSPGUI::refreshCombos()
 
         if (const auto* entry = instrumentChoice (*binding))
         {
-            combo->setSelectedItemIndex (relaxedLoad (instrument.params.*(entry->field)), juce::dontSendNotification);
+            combo->setSelectedItemIndex (relaxedLoad (instrument.parameters().*(entry->field)), juce::dontSendNotification);
         }
-        else if (const auto* choice = groupChoice (*binding); choice != nullptr && canTouchGroups())
+        else if (const auto* choice = groupChoice (*binding))
         {
             const int first = getFirstTargetGroup (*combo);
-            const qsp::ScopedLock lock (instrument.modelMutex);
-            if (const auto* group = instrument.groupAt (first))
+            const auto groups = instrument.viewGroups();
+            if (const auto* group = groups.at (first))
                 combo->setSelectedItemIndex (relaxedLoad (group->params.*(choice->field)), juce::dontSendNotification);
         }
     }
@@ -219,13 +215,13 @@ void CQSPGUI::refreshButtons()
 
         if (const auto* flag = instrumentFlag (*binding))
         {
-            button->setToggleState (relaxedLoad (instrument.params.*(flag->field)) != 0, juce::dontSendNotification);
+            button->setToggleState (relaxedLoad (instrument.parameters().*(flag->field)) != 0, juce::dontSendNotification);
         }
-        else if ((*binding == groupReleaseTrigger || *binding == groupMuted || *binding == groupActive) && canTouchGroups())
+        else if (*binding == groupReleaseTrigger || *binding == groupMuted || *binding == groupActive)
         {
             const int first = getFirstTargetGroup (*button);
-            const qsp::ScopedLock lock (instrument.modelMutex);
-            const auto* group = instrument.groupAt (first);
+            const auto groups = instrument.viewGroups();
+            const auto* group = groups.at (first);
             if (group == nullptr)
                 continue;
             const auto& params = group->params;
@@ -240,12 +236,8 @@ void CQSPGUI::refreshButtons()
 void CQSPGUI::refreshInstrumentLabels()
 {
     auto& instrument = processor->instrument;
-    std::string name;
-    {
-        // A load may be replacing it on the loading thread.
-        const qsp::ScopedLock lock (instrument.modelMutex);
-        name = instrument.name;
-    }
+    // A copy: a load may be replacing it on the loading thread.
+    const std::string name = instrument.name();
     const auto text = loadFailureText.isNotEmpty() ? loadFailureText : CInstrumentText::fromBytes (name);
     for (auto* label : playerPanel->labels)
         if (bindingOf (*label) == 1)
@@ -254,27 +246,26 @@ void CQSPGUI::refreshInstrumentLabels()
 
 void CQSPGUI::refreshGroupLabels()
 {
-    if (! canTouchGroups())
+    auto groups = processor->instrument.viewGroups();
+    if (! groups.available())
         return;
-    auto& instrument = processor->instrument;
-    const qsp::ScopedLock lock (instrument.modelMutex);
 
     for (auto* label : playerPanel->labels)
     {
         const auto binding = bindingOf (*label);
         if (binding == 2)
         {
-            if (instrument.currentGroup() == nullptr)
-                instrument.setCurrentGroup (0);
-            if (const auto* current = instrument.currentGroup())
+            if (groups.current() == nullptr)
+                groups.select (0);
+            if (const auto* current = groups.current())
                 label->setText (CInstrumentText::fromBytes (current->name), juce::dontSendNotification);
         }
         else if (binding == 3)
         {
             // A group's `active` flag follows its place in the active list.
             juce::String names;
-            for (int i = 0; i < instrument.groupCount(); ++i)
-                if (const auto* group = instrument.groupAt (i); relaxedLoad (group->params.active) != 0)
+            for (const auto& group : groups)
+                if (relaxedLoad (group->params.active) != 0)
                     names << CInstrumentText::fromBytes (group->name) << " ";
             label->setText (names, juce::dontSendNotification);
         }
@@ -308,16 +299,16 @@ void CQSPGUI::writeCombo (juce::ComboBox& combo)
 
     if (const auto* entry = instrumentChoice (*binding))
     {
-        relaxedStore (instrument.params.*(entry->field), index);
+        relaxedStore (instrument.parameters().*(entry->field), index);
         if (entry->update == Update::instrument)
             instrument.updateParameters();
     }
-    else if (const auto* choice = groupChoice (*binding); choice != nullptr && canTouchGroups())
+    else if (const auto* choice = groupChoice (*binding))
     {
         const auto targets = getTargetGroups (combo);
-        const qsp::ScopedLock lock (instrument.modelMutex);
+        const auto groups = instrument.viewGroups();
         for (const int target : targets)
-            if (auto* group = instrument.groupAt (target))
+            if (auto* group = groups.at (target))
                 relaxedStore (group->params.*(choice->field), juce::jmin (index, choice->highest));
     }
 }

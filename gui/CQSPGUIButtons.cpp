@@ -49,16 +49,17 @@ void CQSPGUI::runButtonAction (juce::Button& button, int binding)
         case 5: processor->loadInstrument (processor->currentProgramIndex + 1, {}, {}, false); return;
         case 6:
         case 7:
-            if (canTouchGroups())
+        {
+            int current = 0;
             {
-                int current = 0;
-                {
-                    const qsp::ScopedLock lock (instrument.modelMutex);
-                    current = instrument.currentGroupIndex();
-                }
-                selectGroup (binding == 6 ? current - 1 : current + 1);
+                const auto groups = instrument.viewGroups();
+                if (! groups.available())
+                    return;
+                current = groups.currentIndex();
             }
+            selectGroup (binding == 6 ? current - 1 : current + 1);
             return;
+        }
         case 8: processor->showInstrumentInfo(); return;
         case 9:
             // Voices belong to the audio thread: it kills them all on "all sound off".
@@ -83,17 +84,16 @@ void CQSPGUI::runButtonAction (juce::Button& button, int binding)
 
     if (const auto* flag = instrumentFlag (binding); flag != nullptr && button.isToggleable())
     {
-        relaxedStore (instrument.params.*(flag->field), button.getToggleState() ? 1 : 0);
+        relaxedStore (instrument.parameters().*(flag->field), button.getToggleState() ? 1 : 0);
         instrument.updateParameters();
     }
 }
 
 void CQSPGUI::toggleGroupFlag (juce::Button& button, int binding)
 {
-    if (! canTouchGroups())
-        return;
     const bool on = button.getToggleState();
     auto& instrument = processor->instrument;
+    // Empty while a load replaces the groups.
     const auto targets = getTargetGroups (button);
 
     if (binding == groupActive)
@@ -104,22 +104,21 @@ void CQSPGUI::toggleGroupFlag (juce::Button& button, int binding)
         return;
     }
 
-    const qsp::ScopedLock lock (instrument.modelMutex);
+    const auto groups = instrument.viewGroups();
     for (const int target : targets)
-        if (auto* group = instrument.groupAt (target))
+        if (auto* group = groups.at (target))
             relaxedStore (binding == groupReleaseTrigger ? group->params.releaseTrigger : group->params.muted, on ? 1 : 0);
 }
 
 void CQSPGUI::selectGroup (int index)
 {
     auto& instrument = processor->instrument;
-    if (! canTouchGroups())
-        return;
     {
-        const qsp::ScopedLock lock (instrument.modelMutex);
-        if (instrument.groupAt (index) == nullptr)
+        // No group to select while a load replaces them.
+        auto groups = instrument.viewGroups();
+        if (groups.at (index) == nullptr)
             return;
-        instrument.setCurrentGroup (index);
+        groups.select (index);
     }
     instrument.postChange ({ EngineChange::Kind::selectOnlyGroup, index });
     if (auto* delegate = instrument.getDelegate())

@@ -51,11 +51,11 @@ std::optional<float> engineValue (CQSP& processor, int binding, int groupIndex)
 {
     auto& instrument = processor.instrument;
     if (const auto* entry = instrumentReal (binding))
-        return qsp::relaxedLoad (instrument.params.*(entry->field));
-    if (const auto* entry = groupReal (binding); entry != nullptr && ! processor.isLoading)
+        return qsp::relaxedLoad (instrument.parameters().*(entry->field));
+    if (const auto* entry = groupReal (binding))
     {
-        const qsp::ScopedLock lock (instrument.modelMutex);
-        if (const auto* group = instrument.groupAt (groupIndex))
+        const auto groups = instrument.viewGroups();
+        if (const auto* group = groups.at (groupIndex))
             return qsp::relaxedLoad (group->params.*(entry->field));
     }
     return std::nullopt;

@@ -18,15 +18,9 @@ public:
         high-resolution clock for numSamples at sampleRate. */
     void update (const MInstrument& instrument, juce::int64 renderTicks, int numSamples, double sampleRate) noexcept
     {
-        int playing = 0;
-        uint64_t missed = 0;
-        for (const auto& voice : instrument.voices)
-        {
-            playing += voice->isActive() ? 1 : 0;
-            missed += voice->missedRefillDeadlines();
-        }
-        voicesPlaying.store (playing, std::memory_order_relaxed);
-        refillDeadlinesMissed.store (missed, std::memory_order_relaxed);
+        const auto voices = instrument.voiceFigures();
+        voicesPlaying.store (voices.playing, std::memory_order_relaxed);
+        refillDeadlinesMissed.store (voices.missedRefillDeadlines, std::memory_order_relaxed);
 
         if (numSamples < 1 || sampleRate <= 0.0)
             return;

@@ -120,12 +120,12 @@ void CParameterReflection::showEngine (int ticket)
     if (ticket != owner.latestJobTicket())
         return;
 
-    const auto params = CParameterBlockAccess::snapshot (owner.instrument.params);
+    const auto params = CParameterBlockAccess::snapshot (owner.instrument.parameters());
     std::vector<MGroupParams> groups;
     {
-        const qsp::ScopedLock model (owner.instrument.modelMutex);
-        for (int i = 0; i < std::min (owner.instrument.groupCount(), groupParameterCount); ++i)
-            groups.push_back (CParameterBlockAccess::snapshot (owner.instrument.groupAt (i)->params));
+        const auto view = owner.instrument.viewGroups();
+        for (int i = 0; i < std::min (view.count(), groupParameterCount); ++i)
+            groups.push_back (CParameterBlockAccess::snapshot (view.at (i)->params));
     }
     show (params, groups.data(), (int) groups.size());
 }

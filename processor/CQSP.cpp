@@ -111,7 +111,7 @@ void CQSP::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& mid
     if (realtime)
     {
         liveFigures.update (instrument, juce::Time::getHighResolutionTicks() - renderStart, buffer.getNumSamples(),
-                            (double) instrument.sampleRate);
+                            (double) instrument.getSampleRate());
         meterLevels.update (buffer);
     }
 }
@@ -133,11 +133,9 @@ void CQSP::reset()
     // all start silent then anyway).
     const juce::ScopedLock lock (getCallbackLock());
     const ModelWalk walk (*this);
-    if (instrument.suspended || ! walk.allowed())
+    if (! walk.allowed())
         return;
-    for (auto& voice : instrument.voices)
-        if (voice->isActive())
-            voice->release();
+    instrument.releaseVoices (false, false);
 }
 
 juce::AudioProcessorEditor* CQSP::createEditor()

@@ -130,19 +130,19 @@ juce::String CQSP::instrumentInfoText() const
 {
     const auto vendor = getCurrentInstrumentPath().isNotEmpty() ? vendorName : juce::String ("No instrument loaded");
     return "Vendor: " + vendor + "\nEngine Version: " + juce::String (MInstrument::engineVersion())
-           + "\nPlayer Version: 2.10.1" + missingSamplesText (instrument.missingSamples.entries());
+           + "\nPlayer Version: 2.10.1" + missingSamplesText (instrument.missingSamples().entries());
 }
 
 juce::String CQSP::liveFiguresText() const
 {
     return "\n\nVoices playing: " + juce::String (liveFigures.voices())
            + "\nEngine: " + juce::String (100.0f * liveFigures.share(), 1) + " % of the audio callback's time"
-           + "\nMissing samples: " + juce::String ((juce::int64) instrument.missingSamples.count())
+           + "\nMissing samples: " + juce::String ((juce::int64) instrument.missingSamples().count())
            + "\nRefill deadlines missed: " + juce::String ((juce::int64) liveFigures.lateRefills());
 }
 
 void CQSP::showInstrumentInfo()
 {
-    const auto panel = juce::Colour ((juce::uint32) qsp::relaxedLoad (instrument.params.panelColour));
+    const auto panel = juce::Colour ((juce::uint32) qsp::relaxedLoad (instrument.parameters().panelColour));
     dialogs->showInformation (pluginName, instrumentInfoText() + liveFiguresText(), panel.withAlpha ((juce::uint8) 0xFF));
 }

@@ -112,7 +112,7 @@ using Group = juce::AudioProcessorParameterGroup;
 
 std::unique_ptr<Group> instrumentGroup (CQSP& p)
 {
-    auto& f = p.instrument.params;
+    auto& f = p.instrument.parameters();
     auto group = std::make_unique<Group> ("instrument", "Instrument Parameters", "-");
     group->addChild (std::make_unique<CQSPParameter> (p, 2, "Gain", "dB", -60.0f, 6.0f, 0.0f, &f.gainDb));
     group->addChild (std::make_unique<CQSPParameter> (p, 3, "Pan", "", -1.0f, 1.0f, 0.0f, &f.pan));
@@ -136,7 +136,7 @@ std::unique_ptr<CQSPParameter> level (CQSP& p, int code, const char* name, float
 
 std::unique_ptr<Group> effectGroup (CQSP& p)
 {
-    auto& f = p.instrument.params;
+    auto& f = p.instrument.parameters();
 
     auto dist = unitGroup ("dist", "Distortion Parameters");
     dist->addChild (std::make_unique<CQSPBoolParameter> (p, 200, "Distortion Enable", false, &f.distortionOn));

@@ -60,17 +60,19 @@ void CQSP::describeEngine (juce::MemoryBlock& destination)
     const juce::ScopedLock lock (stateLock);
     appendPath (destination, absolutePath (currentInstrumentPath));
 
-    const auto params = CParameterBlockAccess::snapshot (instrument.params);
+    const auto params = CParameterBlockAccess::snapshot (instrument.parameters());
     destination.append (&params, sizeof (params));
 
-    const qsp::ScopedLock model (instrument.modelMutex);
-    const auto groupCount = (int32_t) instrument.groupCount();
-    const auto current = (int32_t) instrument.currentGroupIndex();
+    // The loading thread holds the state while a load replaces the groups, so the
+    // view is available whenever the engine itself is described.
+    const auto groups = instrument.viewGroups();
+    const auto groupCount = (int32_t) groups.count();
+    const auto current = (int32_t) groups.currentIndex();
     destination.append (&groupCount, sizeof (groupCount));
     destination.append (&current, sizeof (current));
     for (int i = 0; i < groupCount; ++i)
     {
-        const auto group = CParameterBlockAccess::snapshot (instrument.groupAt (i)->params);
+        const auto group = CParameterBlockAccess::snapshot (groups.at (i)->params);
         destination.append (&group, sizeof (group));
     }
 }
@@ -148,7 +150,7 @@ void CQSP::applyParameterState (const juce::MemoryBlock& state)
     if (state.getSize() < instrumentBlockBytes)
         return;
 
-    CParameterBlockAccess::storeRestoredFields (instrument.params, readBlock<MInstrumentParams> (state, 0));
+    CParameterBlockAccess::storeRestoredFields (instrument.parameters(), readBlock<MInstrumentParams> (state, 0));
     instrument.updateParameters();
 
     if (state.getSize() >= groupRecordsOffset)
@@ -162,13 +164,13 @@ void CQSP::applyGroupState (const juce::MemoryBlock& state, int32_t groupCount)
 
     std::vector<int> activeIndices;
     {
-        const qsp::ScopedLock model (instrument.modelMutex);
-        if (groupCount != instrument.groupCount())
+        auto groups = instrument.viewGroups();
+        if (groupCount != groups.count())
             return;
 
         for (int i = 0; i < groupCount; ++i)
         {
-            auto& params = instrument.groupAt (i)->params;
+            auto& params = groups.at (i)->params;
             auto saved = CParameterBlockAccess::finiteRecord (
                 params, readBlock<MGroupParams> (state, groupRecordsOffset + groupBlockBytes * (size_t) i));
             saved.active = saved.active != 0 ? 1 : 0;
@@ -176,7 +178,7 @@ void CQSP::applyGroupState (const juce::MemoryBlock& state, int32_t groupCount)
                 activeIndices.push_back (i);
             MParameterFields::copyBlockRelaxed (params, saved);
         }
-        instrument.setCurrentGroup (readInt32 (state, currentGroupOffset));
+        groups.select (readInt32 (state, currentGroupOffset));
     }
 
     for (int i = 0; i < groupCount; ++i)

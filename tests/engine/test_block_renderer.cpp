@@ -2,6 +2,7 @@
 // same output bit for bit, with four samples per vector and with the widest
 // vectors this processor has.
 #include "support/EngineFixture.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "support/QspTestSignals.h"
 #include "support/TempFolder.h"
 #include "support/WavFixture.h"
@@ -95,13 +96,13 @@ std::vector<std::vector<float>> renderScene (const Scene& scene, const std::stri
 {
     MInstrument instrument;
     setUp (instrument, scene.setup);
-    instrument.random.seed (12345);
+    testAccess (instrument).random().seed (12345);
     scene.build (instrument, wav);
     instrument.updateParameters();
     for (int g = 0; g < instrument.groupCount(); ++g)
         instrument.groupAt (g)->updateSamples();
-    instrument.referenceRenderer = renderer == Renderer::reference;
-    instrument.wideVectors = renderer == Renderer::widest;
+    testAccess (instrument).referenceRenderer() = renderer == Renderer::reference;
+    testAccess (instrument).wideVectors() = renderer == Renderer::widest;
 
     std::vector<std::vector<float>> out ((size_t) scene.channels);
     std::vector<std::vector<float>> block ((size_t) scene.channels, std::vector<float> ((size_t) scene.blockSize));
@@ -154,25 +155,25 @@ TEST_P (BlockRenderer, MatchesTheReferenceBitForBit)
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenes, BlockRenderer, ::testing::Values (
-    Scene { "LowInterpolation", {}, [] (MInstrument& i, const std::string& w) { i.params.interpolation = 0; loopedSample (i, w); },
+    Scene { "LowInterpolation", {}, [] (MInstrument& i, const std::string& w) { i.parameters().interpolation = 0; loopedSample (i, w); },
             chord (0, { 48, 55, 60, 67, 72 }) + chord (10, { 50, 62 }) },
-    Scene { "MidInterpolation", {}, [] (MInstrument& i, const std::string& w) { i.params.interpolation = 1; loopedSample (i, w); },
+    Scene { "MidInterpolation", {}, [] (MInstrument& i, const std::string& w) { i.parameters().interpolation = 1; loopedSample (i, w); },
             chord (0, { 47, 59, 66, 71 }) },
     Scene { "HighInterpolationFloatData", { .sixteenBit = false }, [] (MInstrument& i, const std::string& w) { loopedSample (i, w); },
             chord (0, { 40, 52, 64, 76, 88 }) },
     Scene { "MonoSamples", {}, [] (MInstrument& i, const std::string& w) { loopedSample (i, w); },
             chord (0, { 48, 60, 67, 79 }) + std::vector<TimedEvent> { { 5, 40, 0xE0, 0, 100 } }, 20, 512, 2, 1 },
-    Scene { "MonoFloatData", { .sixteenBit = false }, [] (MInstrument& i, const std::string& w) { i.params.interpolation = 1; loopedSample (i, w); },
+    Scene { "MonoFloatData", { .sixteenBit = false }, [] (MInstrument& i, const std::string& w) { i.parameters().interpolation = 1; loopedSample (i, w); },
             chord (0, { 43, 55, 62 }), 20, 512, 2, 1 },
-    Scene { "MonoGlide", {}, [] (MInstrument& i, const std::string& w) { i.params.voiceMode = 1; i.params.glideTimeMs = 80.0f; loopedSample (i, w, 0, 1); },
+    Scene { "MonoGlide", {}, [] (MInstrument& i, const std::string& w) { i.parameters().voiceMode = 1; i.parameters().glideTimeMs = 80.0f; loopedSample (i, w, 0, 1); },
             chord (0, { 48 }) + chord (8, { 60 }) + chord (16, { 55 }) + chord (17, { 43 }) },
-    Scene { "LegatoGlide", {}, [] (MInstrument& i, const std::string& w) { i.params.voiceMode = 2; i.params.glideTimeMs = 120.0f; loopedSample (i, w, 0, 1); },
+    Scene { "LegatoGlide", {}, [] (MInstrument& i, const std::string& w) { i.parameters().voiceMode = 2; i.parameters().glideTimeMs = 120.0f; loopedSample (i, w, 0, 1); },
             chord (0, { 60 }) + std::vector<TimedEvent> { { 6, 100, 0x90, 67, 90 }, { 9, 7, 0x80, 60, 0 }, { 12, 300, 0x90, 52, 90 } } },
-    Scene { "LfoOnPitch", {}, [] (MInstrument& i, const std::string& w) { i.params.lfoTarget = 1; i.params.lfoDepth = 0.7f; i.params.lfoRateHz = 5.0f; i.params.lfoShape = 1; loopedSample (i, w); },
+    Scene { "LfoOnPitch", {}, [] (MInstrument& i, const std::string& w) { i.parameters().lfoTarget = 1; i.parameters().lfoDepth = 0.7f; i.parameters().lfoRateHz = 5.0f; i.parameters().lfoShape = 1; loopedSample (i, w); },
             chord (0, { 48, 60, 64 }) },
-    Scene { "LfoOnExpression", {}, [] (MInstrument& i, const std::string& w) { i.params.lfoTarget = 2; i.params.lfoDepth = 0.9f; i.params.lfoShape = 4; loopedSample (i, w); },
+    Scene { "LfoOnExpression", {}, [] (MInstrument& i, const std::string& w) { i.parameters().lfoTarget = 2; i.parameters().lfoDepth = 0.9f; i.parameters().lfoShape = 4; loopedSample (i, w); },
             chord (0, { 50, 57 }) },
-    Scene { "LfoOnPan", {}, [] (MInstrument& i, const std::string& w) { i.params.lfoTarget = 3; i.params.lfoDepth = 1.0f; i.params.lfoShape = 2; i.params.lfoRateHz = 7.0f; loopedSample (i, w); },
+    Scene { "LfoOnPan", {}, [] (MInstrument& i, const std::string& w) { i.parameters().lfoTarget = 3; i.parameters().lfoDepth = 1.0f; i.parameters().lfoShape = 2; i.parameters().lfoRateHz = 7.0f; loopedSample (i, w); },
             chord (0, { 45, 64 }) },
     Scene { "BendWhileNotesSound", {}, [] (MInstrument& i, const std::string& w) { loopedSample (i, w); },
             chord (0, { 48, 60, 67 }) + std::vector<TimedEvent> { { 3, 11, 0xE0, 0, 127 }, { 3, 400, 0xE0, 0, 96 }, { 8, 0, 0xE0, 0, 0 }, { 14, 260, 0xE0, 0, 64 } } },
@@ -198,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P (Scenes, BlockRenderer, ::testing::Values (
             chord (0, { 57, 64 }), 20, 512, 8 },
     Scene { "EveryEffectStageWithControllers", {}, [] (MInstrument& i, const std::string& w)
             {
-                auto& p = i.params;
+                auto& p = i.parameters();
                 p.distortionOn = p.convolutionOn = p.delayOn = p.chorusOn = p.reverbOn = 1;
                 p.delayTimeSec = 0.1f;
                 p.delayFeedback = 0.4f;

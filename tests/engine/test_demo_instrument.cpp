@@ -1,6 +1,7 @@
 // The demo instruments built with the project: they hold what they claim, their
 // loops are seamless, and notes across the keyboard sound at their pitch.
 #include "engine/MInstrument.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "engine/MSample.h"
 #include "sound/MSoundFile.h"
 #include "support/EngineFixture.h"
@@ -44,13 +45,13 @@ std::vector<const MSample*> samplesOf (const MGroup& group, int note, int veloci
 std::vector<const MSample*> play (MInstrument& instrument, int note, int velocity)
 {
     std::set<const MVoice*> before;
-    for (const auto* voice : instrument.voiceTable)
+    for (const auto* voice : testAccess (instrument).voiceTable())
         if (voice->isActive())
             before.insert (voice);
     instrument.addEvent (0x90, 0, note, velocity, 0);
     qsptest::render (instrument, 64);
     std::vector<const MSample*> started;
-    for (const auto* voice : instrument.voiceTable)
+    for (const auto* voice : testAccess (instrument).voiceTable())
         if (voice->isActive() && before.count (voice) == 0)
             started.push_back (voice->sample());
     return started;
@@ -150,8 +151,8 @@ TEST (DemoInstrument, HoldsItsArticulationsKeySwitchesAndReleaseTrigger)
 {
     const auto demo = loadDemo();
     ASSERT_EQ (demo->groupCount(), 3);
-    EXPECT_EQ (demo->name, "Demo Electric Piano");
-    EXPECT_EQ (demo->params.diskStreaming, 1);
+    EXPECT_EQ (testAccess (*demo).name(), "Demo Electric Piano");
+    EXPECT_EQ (demo->parameters().diskStreaming, 1);
 
     struct Expected
     {
@@ -219,7 +220,7 @@ TEST (DemoInstrument, SustainedSamplesStreamAndLoopSeamlesslyThroughTheirCrossfa
         EXPECT_TRUE (sample.streaming);
         EXPECT_EQ (p.loopMode, 2);
         EXPECT_EQ (p.loopCrossfade, 1);
-        EXPECT_GT (sample.sound->getNumFrames(), 2 * demo->params.streamBufferFrames) << "long enough to stream";
+        EXPECT_GT (sample.sound->getNumFrames(), 2 * demo->parameters().streamBufferFrames) << "long enough to stream";
         ASSERT_GE (p.loopStart, (uint64_t) crossfadeFrames);
         ASSERT_GE (p.endFrame, p.loopEnd + wrapFrames);
 
@@ -323,7 +324,7 @@ TEST (DemoInstrument, ReleasingAKeyPlaysItsKeyOffNoise)
     demo->addEvent (0x80, 0, 60, 0, 0);
     qsptest::render (*demo, 64);
     std::vector<const MSample*> keyOff;
-    for (const auto* voice : demo->voiceTable)
+    for (const auto* voice : testAccess (*demo).voiceTable())
         if (voice->isActive() && voice->sample()->group == demo->groupAt (keyOffGroup))
             keyOff.push_back (voice->sample());
     ASSERT_EQ (keyOff.size(), 1u);
@@ -368,7 +369,7 @@ TEST (DemoMusicBox, EmbedsItsSamplesAndItsShimmerGroupSharesTheirRecords)
     {
         SCOPED_TRACE (note);
         const auto box = loadDemo (musicBoxPath);
-        EXPECT_EQ (box->params.diskStreaming, 0);
+        EXPECT_EQ (box->parameters().diskStreaming, 0);
         const auto started = play (*box, note, 100);
         EXPECT_EQ (started.size(), 2u) << "the tooth and its octave shimmer";
         const auto out = qsptest::render (*box, (int) (0.3 * rate));

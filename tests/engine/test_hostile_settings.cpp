@@ -7,6 +7,7 @@
 #include "support/TempFolder.h"
 
 #include "engine/MInstrument.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "engine/MParameterFields.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ bool playsFinite (MInstrument& instrument)
 {
     std::vector<float> left (256), right (256);
     float* channels[] = { left.data(), right.data() };
-    instrument.waitForRefills = true;
+    testAccess (instrument).waitForRefills() = true;
     for (int block = 0; block < 8; ++block)
     {
         if (block == 0)

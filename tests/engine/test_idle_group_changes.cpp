@@ -1,6 +1,7 @@
 // Group changes while audio is idle: applied at once by the thread that queues them,
 // never while a block renders, and handed back to the audio thread when it runs.
 #include "support/NoteRig.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ void expectConsistent (MInstrument& instrument)
     for (int g = 0; g < instrument.groupCount(); ++g)
     {
         const auto* group = instrument.groupAt (g);
-        const auto count = std::count (instrument.activeGroups.begin(), instrument.activeGroups.end(), group);
+        const auto count = std::count (testAccess (instrument).activeGroups().begin(), testAccess (instrument).activeGroups().end(), group);
         EXPECT_EQ (count, group->params.active != 0 ? 1 : 0) << "group " << g;
     }
 }
@@ -69,20 +70,20 @@ TEST (IdleGroupChanges, ApplyAtOnceWhenNoBlockRanForAWhile)
         }
 
         instrument.postChange ({ EngineChange::Kind::selectOnlyGroup, 1 });
-        EXPECT_EQ (instrument.activeGroups, (std::vector<MGroup*> { &second })) << "without a block";
+        EXPECT_EQ (testAccess (instrument).activeGroups(), (std::vector<MGroup*> { &second })) << "without a block";
         EXPECT_EQ (second.params.active, 1);
         EXPECT_GT (delegate.groupChanges.load(), 0) << "the editor is told";
 
         instrument.postChange ({ EngineChange::Kind::activateGroup, 0 });
         instrument.postChange ({ EngineChange::Kind::activateGroup, 7 }); // no such group
-        EXPECT_EQ (instrument.activeGroups, (std::vector<MGroup*> { &second, &first }));
+        EXPECT_EQ (testAccess (instrument).activeGroups(), (std::vector<MGroup*> { &second, &first }));
 
         // Audio resumes where the changes left it: nothing is applied twice.
         instrument.postChange ({ EngineChange::Kind::deactivateGroup, 0 });
         rig.noteOn (60);
-        const double before = instrument.nowMs();
+        const double before = testAccess (instrument).nowMs();
         rig.render (4);
-        EXPECT_EQ (instrument.activeGroups, (std::vector<MGroup*> { &second }));
+        EXPECT_EQ (testAccess (instrument).activeGroups(), (std::vector<MGroup*> { &second }));
         EXPECT_EQ (rig.startedSince (before), (std::vector<const MSample*> { secondSample }));
         expectConsistent (instrument);
         instrument.setDelegate (nullptr);
@@ -127,6 +128,6 @@ TEST (IdleGroupChanges, AnAudioThreadThatStopsAndStartsNeverAppliesAtTheSameTime
 
     // Audio is idle now: the last change shows at once.
     instrument.postChange ({ EngineChange::Kind::selectOnlyGroup, 2 });
-    EXPECT_EQ (instrument.activeGroups, (std::vector<MGroup*> { instrument.groupAt (2) }));
+    EXPECT_EQ (testAccess (instrument).activeGroups(), (std::vector<MGroup*> { instrument.groupAt (2) }));
     expectConsistent (instrument);
 }

@@ -7,6 +7,7 @@
 
 #include "engine/MDSVoice.h"
 #include "engine/MInstrument.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "engine/MSample.h"
 #include "sound/MSoundFile.h"
 
@@ -33,9 +34,9 @@ std::string wavOfFrames (const TempFolder& folder, const std::string& name, int 
 void expectCleared (const MInstrument& instrument)
 {
     EXPECT_EQ (instrument.groupCount(), 0);
-    EXPECT_TRUE (instrument.activeGroups.empty());
+    EXPECT_TRUE (testAccess (instrument).activeGroups().empty());
     EXPECT_EQ (instrument.currentGroup(), nullptr);
-    EXPECT_EQ (instrument.instrumentFile, nullptr);
+    EXPECT_EQ (testAccess (instrument).instrumentFile(), nullptr);
 }
 } // namespace
 
@@ -73,10 +74,10 @@ TEST (InstrumentFileHeader, MagicAndVersionDecideWhetherTheFileLoads)
         const auto path = folder.write ("i.qse", bytes);
 
         MInstrument instrument;
-        instrument.name = "Before";
+        testAccess (instrument).name() = "Before";
         EXPECT_EQ (instrument.load (path), c.loads);
         EXPECT_EQ (instrument.groupCount(), c.loads ? 1 : 0);
-        EXPECT_EQ (instrument.name, c.loads ? "Loaded Name" : "Before");
+        EXPECT_EQ (testAccess (instrument).name(), c.loads ? "Loaded Name" : "Before");
         EXPECT_EQ (instrument.lastLoadFailure(), c.reason);
     }
 }
@@ -112,14 +113,14 @@ TEST (InstrumentFileHeader, TextsImageLayoutAndBlocksAreReadAsStored)
 
     MInstrument instrument;
     ASSERT_TRUE (instrument.load (writeQse (folder.pathOf ("i.qse"), description)));
-    EXPECT_EQ (instrument.name, "Grand");
-    EXPECT_EQ (instrument.vendor, "Maker");
-    EXPECT_EQ (instrument.comment, "a comment");
-    EXPECT_EQ (instrument.backgroundImage, description.image);
-    EXPECT_EQ (instrument.layoutXml, description.layout);
-    EXPECT_FLOAT_EQ (instrument.params.gainDb, -3.5f);
-    EXPECT_EQ (instrument.params.unused88[2], 0x5A);
-    EXPECT_EQ (instrument.params.reserved[399], 0xA5);
+    EXPECT_EQ (testAccess (instrument).name(), "Grand");
+    EXPECT_EQ (testAccess (instrument).vendor(), "Maker");
+    EXPECT_EQ (testAccess (instrument).comment(), "a comment");
+    EXPECT_EQ (testAccess (instrument).backgroundImage(), description.image);
+    EXPECT_EQ (testAccess (instrument).layoutXml(), description.layout);
+    EXPECT_FLOAT_EQ (instrument.parameters().gainDb, -3.5f);
+    EXPECT_EQ (instrument.parameters().unused88[2], 0x5A);
+    EXPECT_EQ (instrument.parameters().reserved[399], 0xA5);
     ASSERT_EQ (instrument.groupCount(), 1);
     EXPECT_EQ (instrument.groupAt (0)->name, "Strings");
     EXPECT_FLOAT_EQ (instrument.groupAt (0)->params.transpose, 2.0f);
@@ -352,14 +353,14 @@ TEST (InstrumentFileEmbedded, TheFileStaysOpenExactlyWhileItsSamplesExist)
 
     MInstrument instrument;
     ASSERT_TRUE (instrument.load (embeddedPath));
-    EXPECT_NE (instrument.instrumentFile, nullptr);
+    EXPECT_NE (testAccess (instrument).instrumentFile(), nullptr);
     instrument.clear();
-    EXPECT_EQ (instrument.instrumentFile, nullptr);
+    EXPECT_EQ (testAccess (instrument).instrumentFile(), nullptr);
 
     ASSERT_TRUE (instrument.load (embeddedPath));
     ASSERT_TRUE (instrument.load (unreadablePath));
     EXPECT_EQ (instrument.groupAt (0)->sampleCount(), 0);
-    EXPECT_EQ (instrument.instrumentFile, nullptr);
+    EXPECT_EQ (testAccess (instrument).instrumentFile(), nullptr);
 }
 
 // Referenced samples ----------------------------------------------------------------
@@ -526,7 +527,7 @@ TEST (InstrumentFileProgress, CancellingKeepsWhatWasReadAndItsFile)
     ASSERT_EQ (instrument.groupCount(), 1);
     ASSERT_EQ (instrument.groupAt (0)->sampleCount(), 1);
     // The sample that stays reads from the instrument file, which therefore stays open.
-    EXPECT_NE (instrument.instrumentFile, nullptr);
+    EXPECT_NE (testAccess (instrument).instrumentFile(), nullptr);
     EXPECT_EQ (firstValues (*instrument.groupAt (0)->sampleAt (0), 2), (std::vector<int16_t> { 11, 12 }));
 }
 
@@ -570,14 +571,14 @@ TEST (InstrumentFileSettings, StoredSettingsBecomeActiveWithinBounds)
 
         MInstrument instrument;
         ASSERT_TRUE (instrument.load (writeQse (folder.pathOf ("i.qse"), description)));
-        const auto& loaded = instrument.params;
+        const auto& loaded = instrument.parameters();
         EXPECT_EQ (loaded.sixteenBit, c.active.sixteenBit);
         EXPECT_EQ (loaded.diskStreaming, c.active.diskStreaming);
         EXPECT_EQ (loaded.streamBufferFrames, c.active.streamBufferFrames);
         EXPECT_EQ (loaded.polyphony, c.active.polyphony);
         EXPECT_EQ (loaded.polyphonySetting, c.stored.polyphony);
         EXPECT_EQ (loaded.streamBufferFramesSetting, c.stored.streamBufferFrames);
-        ASSERT_EQ (instrument.voices.size(), (size_t) c.active.polyphony);
-        EXPECT_EQ (dynamic_cast<MDSVoice*> (instrument.voices[0].get()) != nullptr, c.active.diskStreaming == 1);
+        ASSERT_EQ (testAccess (instrument).voices().size(), (size_t) c.active.polyphony);
+        EXPECT_EQ (dynamic_cast<MDSVoice*> (testAccess (instrument).voices()[0].get()) != nullptr, c.active.diskStreaming == 1);
     }
 }

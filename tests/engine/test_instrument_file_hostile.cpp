@@ -7,6 +7,7 @@
 #include "support/WavFixture.h"
 
 #include "engine/MInstrument.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "sound/MLittleEndian.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +62,8 @@ struct Loaded
 Loaded loadFile (MInstrument& instrument, const std::string& path)
 {
     const bool result = instrument.load (path);
-    const bool cleared = instrument.groupCount() == 0 && instrument.activeGroups.empty()
-                      && instrument.currentGroup() == nullptr && instrument.instrumentFile == nullptr;
+    const bool cleared = instrument.groupCount() == 0 && testAccess (instrument).activeGroups().empty()
+                      && instrument.currentGroup() == nullptr && testAccess (instrument).instrumentFile() == nullptr;
     return { result, cleared };
 }
 
@@ -280,10 +281,10 @@ TEST (InstrumentFileHostile, FloatsThatAreNoNumbersLoadAsZero)
     TempFolder folder;
     MInstrument instrument;
     ASSERT_TRUE (instrument.load (writeQse (folder.pathOf ("nan.qse"), description)));
-    EXPECT_EQ (instrument.params.delayMix, 0.0f);
-    EXPECT_EQ (instrument.params.gainDb, 0.0f);
-    EXPECT_EQ (instrument.params.reverbMix, 0.0f);
-    EXPECT_EQ (instrument.params.chorusMix, 0.25f);
+    EXPECT_EQ (instrument.parameters().delayMix, 0.0f);
+    EXPECT_EQ (instrument.parameters().gainDb, 0.0f);
+    EXPECT_EQ (instrument.parameters().reverbMix, 0.0f);
+    EXPECT_EQ (instrument.parameters().chorusMix, 0.25f);
     const auto& loadedGroup = *instrument.groupAt (0);
     EXPECT_EQ (loadedGroup.params.gainDb, 0.0f);
     EXPECT_EQ (loadedGroup.params.pan, 0.0f);

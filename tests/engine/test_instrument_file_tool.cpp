@@ -8,6 +8,7 @@
 #include "QseDescription.h"
 #include "QseSummary.h"
 #include "engine/MInstrument.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "engine/MParameterFields.h"
 #include "engine/MSample.h"
 
@@ -137,15 +138,15 @@ TEST (InstrumentFileDescription, AJsonDescriptionBecomesTheInstrumentItDescribes
 
         MInstrument instrument;
         ASSERT_TRUE (instrument.load (path));
-        EXPECT_EQ (instrument.name, "Demo");
-        EXPECT_EQ (instrument.comment, "made by a test");
-        EXPECT_EQ (instrument.layoutXml, "<player/>");
-        EXPECT_EQ (instrument.backgroundImage.size(), 4u);
-        EXPECT_EQ (instrument.params.polyphony, 8);
-        EXPECT_EQ (instrument.params.diskStreaming, 0);
-        EXPECT_EQ (instrument.params.panelColour, 0xFF336699u);
-        EXPECT_FLOAT_EQ (instrument.params.gainDb, -2.5f);
-        EXPECT_FLOAT_EQ (instrument.params.reverbSize, 0.6f); // the default of a new instrument
+        EXPECT_EQ (testAccess (instrument).name(), "Demo");
+        EXPECT_EQ (testAccess (instrument).comment(), "made by a test");
+        EXPECT_EQ (testAccess (instrument).layoutXml(), "<player/>");
+        EXPECT_EQ (testAccess (instrument).backgroundImage().size(), 4u);
+        EXPECT_EQ (instrument.parameters().polyphony, 8);
+        EXPECT_EQ (instrument.parameters().diskStreaming, 0);
+        EXPECT_EQ (instrument.parameters().panelColour, 0xFF336699u);
+        EXPECT_FLOAT_EQ (instrument.parameters().gainDb, -2.5f);
+        EXPECT_FLOAT_EQ (instrument.parameters().reverbSize, 0.6f); // the default of a new instrument
 
         ASSERT_EQ (instrument.groupCount(), 2);
         const auto& low = *instrument.groupAt (0);

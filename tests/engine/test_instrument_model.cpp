@@ -3,6 +3,7 @@
 #include "engine/MEngineThreads.h"
 #include "engine/MFilterSection.h"
 #include "engine/MInstrument.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "engine/MLFO.h"
 #include "engine/MSample.h"
 
@@ -38,20 +39,20 @@ TEST (InstrumentModel, NewInstrumentHasOneActiveDefaultGroupAndStreamingVoices)
     EXPECT_TRUE (instrument.isGroupActive (instrument.groupAt (0)));
     EXPECT_EQ (instrument.groupAt (0)->params.active, 1);
     EXPECT_EQ (instrument.groupAt (0)->sampleCount(), 0);
-    EXPECT_EQ (instrument.voices.size(), 32u);
-    EXPECT_EQ (instrument.voiceTable.size(), 32u);
-    for (const auto& voice : instrument.voices)
+    EXPECT_EQ (testAccess (instrument).voices().size(), 32u);
+    EXPECT_EQ (testAccess (instrument).voiceTable().size(), 32u);
+    for (const auto& voice : testAccess (instrument).voices())
         EXPECT_FALSE (voice->isActive());
-    EXPECT_EQ (instrument.name, "Untitled");
-    EXPECT_EQ (instrument.vendor, "Brantwell");
+    EXPECT_EQ (testAccess (instrument).name(), "Untitled");
+    EXPECT_EQ (testAccess (instrument).vendor(), "Brantwell");
     EXPECT_EQ (MInstrument::engineVersion(), 21001);
-    EXPECT_FALSE (instrument.layoutXml.empty());
+    EXPECT_FALSE (testAccess (instrument).layoutXml().empty());
 }
 
 TEST (InstrumentModel, DefaultsOfTheInstrumentBlock)
 {
     MInstrument instrument;
-    const auto& p = instrument.params;
+    const auto& p = instrument.parameters();
     EXPECT_EQ (p.streamBufferFrames, 44100);
     EXPECT_EQ (p.streamBufferFramesSetting, 44100);
     EXPECT_EQ (p.sixteenBit, 1);
@@ -78,7 +79,7 @@ TEST (InstrumentModel, DefaultsOfTheInstrumentBlock)
 TEST (InstrumentModel, ResetParametersKeepsFieldsWithoutADefault)
 {
     MInstrument instrument;
-    auto& p = instrument.params;
+    auto& p = instrument.parameters();
     p.polyphony = 7;
     p.diskStreaming = 0;
     p.voiceMode = 2;
@@ -122,18 +123,18 @@ TEST (InstrumentModel, GroupAccessOutOfRangeGivesNull)
 TEST (InstrumentModel, ClearRemovesGroupsButKeepsTextsAndBlock)
 {
     MInstrument instrument;
-    instrument.name = "Piano";
-    instrument.comment = "note";
-    instrument.backgroundImage = { 1, 2, 3 };
-    instrument.params.gainDb = -3.0f;
+    testAccess (instrument).name() = "Piano";
+    testAccess (instrument).comment() = "note";
+    testAccess (instrument).backgroundImage() = { 1, 2, 3 };
+    instrument.parameters().gainDb = -3.0f;
     instrument.clear();
     EXPECT_EQ (instrument.groupCount(), 0);
-    EXPECT_TRUE (instrument.activeGroups.empty());
+    EXPECT_TRUE (testAccess (instrument).activeGroups().empty());
     EXPECT_EQ (instrument.currentGroup(), nullptr);
-    EXPECT_TRUE (instrument.backgroundImage.empty());
-    EXPECT_TRUE (instrument.comment.empty());
-    EXPECT_EQ (instrument.name, "Piano");
-    EXPECT_FLOAT_EQ (instrument.params.gainDb, -3.0f);
+    EXPECT_TRUE (testAccess (instrument).backgroundImage().empty());
+    EXPECT_TRUE (testAccess (instrument).comment().empty());
+    EXPECT_EQ (testAccess (instrument).name(), "Piano");
+    EXPECT_FLOAT_EQ (instrument.parameters().gainDb, -3.0f);
 }
 
 TEST (SampleMap, CellsListTheSamplesWhoseRangesContainThem)
@@ -318,12 +319,12 @@ TEST (Conversions, VelocityCurvesHaveTheirEndPoints)
 TEST (MasterFilter, LowPassAtTheSetCutoffPassesDcAndAttenuatesNyquist)
 {
     MInstrument instrument;
-    instrument.params.filterType = 1;
-    instrument.params.filterCutoff = 0.03125f; // 644 Hz
+    instrument.parameters().filterType = 1;
+    instrument.parameters().filterCutoff = 0.03125f; // 644 Hz
     instrument.updateParameters();
-    instrument.applyPendingUpdates();
+    testAccess (instrument).applyPendingUpdates();
 
-    const auto& c = instrument.filterLeft.coefficients;
+    const auto& c = testAccess (instrument).filterLeft().coefficients;
     const float dcGain = (c.b0 + c.b1 + c.b2) / (1.0f + c.a1 + c.a2);
     const float nyquistGain = (c.b0 - c.b1 + c.b2) / (1.0f - c.a1 + c.a2);
     EXPECT_NEAR (dcGain, 1.0f, 1e-4f);
@@ -417,21 +418,21 @@ TEST (EventQueue, OffsetMinusOneIsDueAtTheFirstSampleAndTheQueueIsBounded)
 {
     MInstrument instrument;
     instrument.addEvent (0x90, 3, 60, 100, -1);
-    ASSERT_EQ (instrument.pendingEvents.size(), 1u);
-    EXPECT_EQ (instrument.pendingEvents[0].status, 0x93);
-    EXPECT_EQ (instrument.pendingEvents[0].offset, 0);
+    ASSERT_EQ (testAccess (instrument).pendingEvents().size(), 1u);
+    EXPECT_EQ (testAccess (instrument).pendingEvents()[0].status, 0x93);
+    EXPECT_EQ (testAccess (instrument).pendingEvents()[0].offset, 0);
 
     for (int i = 0; i < MInstrument::maxQueuedEvents + 10; ++i)
         instrument.addEvent (0xB0, 0, 1, 2, 0);
-    EXPECT_EQ ((int) instrument.pendingEvents.size(), MInstrument::maxQueuedEvents);
+    EXPECT_EQ ((int) testAccess (instrument).pendingEvents().size(), MInstrument::maxQueuedEvents);
 }
 
 TEST (EventQueue, ResetControllersQueuesValueZeroForAllButTheKeptOnes)
 {
     MInstrument instrument;
     instrument.resetControllers();
-    EXPECT_EQ (instrument.pendingEvents.size(), 128u - 15u);
-    for (const auto& event : instrument.pendingEvents)
+    EXPECT_EQ (testAccess (instrument).pendingEvents().size(), 128u - 15u);
+    for (const auto& event : testAccess (instrument).pendingEvents())
     {
         EXPECT_EQ (event.status, 0xB0);
         EXPECT_EQ (event.data2, 0);

@@ -6,6 +6,7 @@
 #include "support/WavFixture.h"
 
 #include "engine/MInstrument.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST (LoadMemory, AudioThatCannotBeHadFailsTheLoadAndTheNextOneWorks)
         EXPECT_EQ (instrument.groupCount(), 0) << "nothing half-read stays";
         EXPECT_EQ (instrument.lastLoadFailure().rfind ("group 0, sample 0: audio at byte ", 0), 0u) << instrument.lastLoadFailure();
         EXPECT_NE (instrument.lastLoadFailure().find ("expected a sound that fits in the memory left"), std::string::npos);
-        EXPECT_EQ (instrument.instrumentFile, nullptr);
+        EXPECT_EQ (testAccess (instrument).instrumentFile(), nullptr);
 
         const LoadMemoryLimit limit (enough);
         ASSERT_TRUE (instrument.load (file));

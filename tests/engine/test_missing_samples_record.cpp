@@ -31,7 +31,7 @@ qse::InstrumentEntry instrumentMissing (int missing)
 std::vector<std::string> pathsOf (const MInstrument& instrument)
 {
     std::vector<std::string> paths;
-    for (const auto& entry : instrument.missingSamples.entries())
+    for (const auto& entry : instrument.missingSamples().entries())
         paths.push_back (entry.path);
     return paths;
 }
@@ -73,8 +73,8 @@ TEST (MissingSampleRecord, ListsTheSamplesTheModelGoesWithout)
         for (const auto& name : c.missing)
             expected.push_back (folder.pathOf (name));
         EXPECT_EQ (pathsOf (instrument), expected);
-        EXPECT_EQ (instrument.missingSamples.count(), expected.size());
-        for (const auto& entry : instrument.missingSamples.entries())
+        EXPECT_EQ (instrument.missingSamples().count(), expected.size());
+        for (const auto& entry : instrument.missingSamples().entries())
             EXPECT_EQ (entry.group, "G");
     }
 }
@@ -89,18 +89,18 @@ TEST (MissingSampleRecord, EmptiesWithTheModel)
 
     MInstrument instrument;
     ASSERT_TRUE (instrument.load (incomplete));
-    EXPECT_EQ (instrument.missingSamples.count(), 2u);
+    EXPECT_EQ (instrument.missingSamples().count(), 2u);
 
     // A file that does not open leaves the model, and its list, as they were.
     EXPECT_FALSE (instrument.load (folder.pathOf ("absent.qse")));
-    EXPECT_EQ (instrument.missingSamples.count(), 2u);
+    EXPECT_EQ (instrument.missingSamples().count(), 2u);
 
     ASSERT_TRUE (instrument.load (complete));
-    EXPECT_EQ (instrument.missingSamples.count(), 0u);
+    EXPECT_EQ (instrument.missingSamples().count(), 0u);
 
     ASSERT_TRUE (instrument.load (incomplete));
     instrument.createDefault();
-    EXPECT_EQ (instrument.missingSamples.count(), 0u);
+    EXPECT_EQ (instrument.missingSamples().count(), 0u);
 }
 
 TEST (MissingSampleRecord, ReadersOnOtherThreadsSeeWholeEntriesDuringLoads)
@@ -116,7 +116,7 @@ TEST (MissingSampleRecord, ReadersOnOtherThreadsSeeWholeEntriesDuringLoads)
     {
         while (! done.load())
         {
-            for (const auto& entry : instrument.missingSamples.entries())
+            for (const auto& entry : instrument.missingSamples().entries())
                 ASSERT_EQ (entry.path.rfind (folder.pathOf ("gone"), 0), 0u);
             ++reads;
         }
@@ -129,5 +129,5 @@ TEST (MissingSampleRecord, ReadersOnOtherThreadsSeeWholeEntriesDuringLoads)
     done = true;
     reader.join();
     EXPECT_GT (reads.load(), 0u);
-    EXPECT_EQ (instrument.missingSamples.count(), 50u);
+    EXPECT_EQ (instrument.missingSamples().count(), 50u);
 }

@@ -2,6 +2,7 @@
 // the parameter blocks, while a host thread stores the same fields, asks for
 // updates and hands over group changes. Run under ThreadSanitizer by the test script.
 #include "engine/MRelaxed.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "support/NoteRig.h"
 
 #include <gtest/gtest.h>
@@ -34,17 +35,17 @@ void hostWrites (MInstrument& instrument, const std::atomic<bool>& running, std:
 {
     for (int round = 0; running.load(); round = rounds.fetch_add (1) + 1)
     {
-        relaxedStore (instrument.params.gainDb, -(float) (round % 40));
-        relaxedStore (instrument.params.pan, (float) (round % 3) - 1.0f);
-        relaxedStore (instrument.params.filterType, round % 3);
-        relaxedStore (instrument.params.filterCutoff, (float) (round % 10) / 10.0f);
-        relaxedStore (instrument.params.lfoRateHz, 1.0f + (float) (round % 5));
-        relaxedStore (instrument.params.lfoDepth, (float) (round % 2) * 0.1f);
+        relaxedStore (instrument.parameters().gainDb, -(float) (round % 40));
+        relaxedStore (instrument.parameters().pan, (float) (round % 3) - 1.0f);
+        relaxedStore (instrument.parameters().filterType, round % 3);
+        relaxedStore (instrument.parameters().filterCutoff, (float) (round % 10) / 10.0f);
+        relaxedStore (instrument.parameters().lfoRateHz, 1.0f + (float) (round % 5));
+        relaxedStore (instrument.parameters().lfoDepth, (float) (round % 2) * 0.1f);
         instrument.updateParameters();
 
         const int groupIndex = round % 3;
         {
-            const qsp::ScopedLock lock (instrument.modelMutex);
+            const qsp::ScopedLock lock (testAccess (instrument).modelMutex());
             if (auto* group = instrument.groupAt (groupIndex))
             {
                 relaxedStore (group->params.attackScale, (float) (round % 4) * 0.5f);
@@ -63,10 +64,10 @@ void hostWrites (MInstrument& instrument, const std::atomic<bool>& running, std:
         // The editor reads what the audio thread writes.
         for (int g = 0; g < 3; ++g)
         {
-            const qsp::ScopedLock lock (instrument.modelMutex);
+            const qsp::ScopedLock lock (testAccess (instrument).modelMutex());
             (void) relaxedLoad (instrument.groupAt (g)->params.active);
         }
-        (void) relaxedLoad (instrument.params.reverbSend);
+        (void) relaxedLoad (instrument.parameters().reverbSend);
         // A few hundred changes per second, as from a host automating; a flood would
         // only fill the bounded queues.
         std::this_thread::sleep_for (std::chrono::microseconds (200));

@@ -1,5 +1,6 @@
 // What controllers, pitch bend and pressure change, and that they do it at their sample.
 #include "engine/MConversions.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "support/NoteRig.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ TEST (NoteControllers, EachControllerSetsItsField)
         float expected;
     };
     const auto instrumentField = [] (float MInstrumentParams::*field) {
-        return [field] (ControllerRig& rig) { return rig.instrument().params.*field; };
+        return [field] (ControllerRig& rig) { return rig.instrument().parameters().*field; };
     };
     const auto everyGroup = [] (float MGroupParams::*field) {
         return [field] (ControllerRig& rig) {
@@ -48,7 +49,7 @@ TEST (NoteControllers, EachControllerSetsItsField)
             return a == b ? a : NAN;
         };
     };
-    const auto gainTarget = [] (ControllerRig& rig) { return rig.instrument().masterGainTarget; };
+    const auto gainTarget = [] (ControllerRig& rig) { return testAccess (rig.instrument()).masterGainTarget(); };
 
     const Case cases[] = {
         { 7, 0, instrumentField (&MInstrumentParams::gainDb), -60.0f },
@@ -76,7 +77,7 @@ TEST (NoteControllers, EachControllerSetsItsField)
         rig.controller (c.controller, c.value);
         rig.render (4);
         EXPECT_NEAR (c.field (rig), c.expected, 1.0e-6f);
-        EXPECT_EQ (rig.instrument().controllerValue[c.controller], c.value);
+        EXPECT_EQ (testAccess (rig.instrument()).controllerValue()[c.controller], c.value);
     }
 }
 
@@ -108,10 +109,10 @@ TEST (NoteControllers, ExpressionSetsTheGainTargetUntilTheNextUpdate)
     NoteRig rig;
     rig.controller (11, 0);
     rig.render (4);
-    EXPECT_NEAR (rig.instrument().masterGainTarget, std::pow (10.0f, -1.5f), 1.0e-6f);
+    EXPECT_NEAR (testAccess (rig.instrument()).masterGainTarget(), std::pow (10.0f, -1.5f), 1.0e-6f);
     rig.controller (91, 10); // any update takes the target from gainDb again
     rig.render (4);
-    EXPECT_EQ (rig.instrument().masterGainTarget, 1.0f);
+    EXPECT_EQ (testAccess (rig.instrument()).masterGainTarget(), 1.0f);
 }
 
 TEST (NoteControllers, BendRangeTakesOnlyPositiveValues)
@@ -119,10 +120,10 @@ TEST (NoteControllers, BendRangeTakesOnlyPositiveValues)
     NoteRig rig;
     rig.controller (6, 12);
     rig.render (1);
-    EXPECT_EQ (rig.instrument().bendRangeSemitones, 12);
+    EXPECT_EQ (testAccess (rig.instrument()).bendRangeSemitones(), 12);
     rig.controller (6, 0);
     rig.render (1);
-    EXPECT_EQ (rig.instrument().bendRangeSemitones, 12);
+    EXPECT_EQ (testAccess (rig.instrument()).bendRangeSemitones(), 12);
 }
 
 TEST (NoteControllers, ResetControllersClearsAllButTheKeptOnesAtTheNextBlock)
@@ -136,14 +137,14 @@ TEST (NoteControllers, ResetControllersClearsAllButTheKeptOnesAtTheNextBlock)
     rig.controller (121, 0);
     rig.render (4);
     auto& instrument = rig.instrument();
-    EXPECT_EQ (instrument.controllerValue[1], 100);
-    EXPECT_TRUE (instrument.sustainDown);
+    EXPECT_EQ (testAccess (instrument).controllerValue()[1], 100);
+    EXPECT_TRUE (testAccess (instrument).sustainDown());
 
     rig.render (4);
-    EXPECT_EQ (instrument.controllerValue[1], 0);
-    EXPECT_EQ (instrument.controllerValue[7], 100);
-    EXPECT_EQ (instrument.controllerValue[121], 0);
-    EXPECT_FALSE (instrument.sustainDown);
+    EXPECT_EQ (testAccess (instrument).controllerValue()[1], 0);
+    EXPECT_EQ (testAccess (instrument).controllerValue()[7], 100);
+    EXPECT_EQ (testAccess (instrument).controllerValue()[121], 0);
+    EXPECT_FALSE (testAccess (instrument).sustainDown());
     ASSERT_EQ (rig.activeVoices().size(), 1u);
     EXPECT_TRUE (rig.activeVoices()[0]->isReleasing()); // 120 and 123 are among the reset ones
 }
@@ -166,8 +167,8 @@ TEST (NoteControllers, PitchBendSetsTheTargetRatioOnly)
         NoteRig rig;
         rig.instrument().addEvent (0xE0, 3, c.lsb, c.msb, 0);
         rig.render (1);
-        EXPECT_EQ (rig.instrument().bendTargetRatio, MConversions::pitchTableEntry (c.tableEntry));
-        EXPECT_EQ (rig.instrument().bendValue, 0.0f);
+        EXPECT_EQ (testAccess (rig.instrument()).bendTargetRatio(), MConversions::pitchTableEntry (c.tableEntry));
+        EXPECT_EQ (testAccess (rig.instrument()).bendValue(), 0.0f);
     }
 }
 
@@ -175,8 +176,8 @@ TEST (NoteControllers, SetBendValueUsesTheBendRange)
 {
     NoteRig rig;
     rig.instrument().setBendValue (-0.5f);
-    EXPECT_EQ (rig.instrument().bendValue, -0.5f);
-    EXPECT_EQ (rig.instrument().bendTargetRatio, MConversions::pitchTableEntry (2400 - 100));
+    EXPECT_EQ (testAccess (rig.instrument()).bendValue(), -0.5f);
+    EXPECT_EQ (testAccess (rig.instrument()).bendTargetRatio(), MConversions::pitchTableEntry (2400 - 100));
 }
 
 TEST (NoteControllers, TheDepthSourceDecidesWhatSetsTheLfoDepth)
@@ -200,9 +201,9 @@ TEST (NoteControllers, TheDepthSourceDecidesWhatSetsTheLfoDepth)
         SCOPED_TRACE (c.source * 1000 + c.status);
         NoteRig rig;
         rig.addSample (rig.addGroup());
-        rig.instrument().params.lfoDepthSource = c.source;
+        rig.instrument().parameters().lfoDepthSource = c.source;
         rig.instrument().addEvent (c.status & 0xF0, 0, c.data1, c.data2, 0);
         rig.render (1);
-        EXPECT_FLOAT_EQ (rig.instrument().params.lfoDepth, c.expected);
+        EXPECT_FLOAT_EQ (rig.instrument().parameters().lfoDepth, c.expected);
     }
 }

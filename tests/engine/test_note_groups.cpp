@@ -1,6 +1,7 @@
 // Which groups receive events: activation by channel, key switch, controller,
 // program, muting, and changes handed over from other threads.
 #include "support/NoteRig.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -98,13 +99,13 @@ TEST (NoteGroups, AKeySwitchClearsEarlierGroupsAndPlaysItsNoteInTheActiveOnes)
     rig.silence();
 
     EXPECT_EQ (rig.play (24), (std::vector<const MSample*> { played[1], played[2] }));
-    EXPECT_EQ (instrument.activeGroups, (std::vector<MGroup*> { &keySwitch, &after }));
+    EXPECT_EQ (testAccess (instrument).activeGroups(), (std::vector<MGroup*> { &keySwitch, &after }));
     EXPECT_EQ (before.params.active, 0);
     rig.silence();
 
     // "Always" groups come back with the next event, behind the key switch.
     rig.play (60);
-    EXPECT_EQ (instrument.activeGroups, (std::vector<MGroup*> { &keySwitch, &after, &before }));
+    EXPECT_EQ (testAccess (instrument).activeGroups(), (std::vector<MGroup*> { &keySwitch, &after, &before }));
 }
 
 TEST (NoteGroups, KeySwitchesSelectOneOfTheirGroups)
@@ -130,7 +131,7 @@ TEST (NoteGroups, KeySwitchesSelectOneOfTheirGroups)
 
     rig.noteOn (24, 0); // a switch at velocity 0 still switches
     rig.render (4);
-    EXPECT_EQ (instrument.activeGroups, (std::vector<MGroup*> { &low }));
+    EXPECT_EQ (testAccess (instrument).activeGroups(), (std::vector<MGroup*> { &low }));
     EXPECT_EQ (rig.play (60), (std::vector<const MSample*> { lowSample }));
 }
 
@@ -173,13 +174,13 @@ TEST (NoteGroups, ChangesFromOtherThreadsApplyAtTheNextBlockBeforeItsEvents)
 
     instrument.postChange ({ EngineChange::Kind::selectOnlyGroup, 1 });
     rig.noteOn (60);
-    const double before = instrument.nowMs();
+    const double before = testAccess (instrument).nowMs();
     rig.render (4);
-    EXPECT_EQ (instrument.activeGroups, (std::vector<MGroup*> { &second }));
+    EXPECT_EQ (testAccess (instrument).activeGroups(), (std::vector<MGroup*> { &second }));
     EXPECT_EQ (rig.startedSince (before), (std::vector<const MSample*> { secondSample }));
 
     instrument.postChange ({ EngineChange::Kind::deactivateGroup, 1 });
     instrument.postChange ({ EngineChange::Kind::activateGroup, 7 }); // no such group
     rig.render (4);
-    EXPECT_TRUE (instrument.activeGroups.empty());
+    EXPECT_TRUE (testAccess (instrument).activeGroups().empty());
 }

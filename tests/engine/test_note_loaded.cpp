@@ -4,6 +4,7 @@
 #include "support/TempFolder.h"
 
 #include "engine/MInstrument.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -32,14 +33,14 @@ qse::GroupEntry keySwitchGroup (const std::string& name, int switchNote, int sel
 
 std::vector<const MSample*> play (MInstrument& instrument, int status, int note)
 {
-    const double before = instrument.nowMs();
+    const double before = testAccess (instrument).nowMs();
     instrument.addEvent (status, 0, note, status == 0x90 ? 100 : 0, 0);
     std::vector<float> left (32), right (32);
     float* channels[] = { left.data(), right.data() };
     instrument.render (channels, 2, 32);
 
     std::vector<const MSample*> started;
-    for (auto* voice : instrument.voiceTable)
+    for (auto* voice : testAccess (instrument).voiceTable())
         if (voice->isActive() && ! voice->isReleasing() && voice->startTime() >= before)
             started.push_back (voice->sample());
     return started;
@@ -68,14 +69,14 @@ TEST (NoteLoaded, StoredSwitchingSelectionAndReleaseTriggersPlayAsSaved)
     auto* legatoGroup = instrument.groupAt (0);
     auto* staccatoGroup = instrument.groupAt (1);
     auto* noiseGroup = instrument.groupAt (2);
-    EXPECT_EQ (instrument.activeGroups, (std::vector<MGroup*> { legatoGroup }));
+    EXPECT_EQ (testAccess (instrument).activeGroups(), (std::vector<MGroup*> { legatoGroup }));
 
     EXPECT_EQ (play (instrument, 0x90, 60), (std::vector<const MSample*> { legatoGroup->sampleAt (1) }));
     EXPECT_EQ (play (instrument, 0x80, 60), (std::vector<const MSample*> { noiseGroup->sampleAt (0) }));
     EXPECT_EQ (play (instrument, 0x90, 62), (std::vector<const MSample*> { legatoGroup->sampleAt (2) }));
 
     play (instrument, 0x90, 25);
-    EXPECT_EQ (instrument.activeGroups, (std::vector<MGroup*> { staccatoGroup, noiseGroup }));
+    EXPECT_EQ (testAccess (instrument).activeGroups(), (std::vector<MGroup*> { staccatoGroup, noiseGroup }));
     EXPECT_EQ (legatoGroup->params.active, 0);
     EXPECT_EQ (play (instrument, 0x90, 64), (std::vector<const MSample*> { staccatoGroup->sampleAt (0) }));
 }
@@ -96,10 +97,10 @@ TEST (NoteLoaded, LoadingLiftsThePedalAndClearsControllersAtTheNextBlock)
     std::vector<float> left (8), right (8);
     float* channels[] = { left.data(), right.data() };
     instrument.render (channels, 2, 8);
-    ASSERT_TRUE (instrument.sustainDown);
+    ASSERT_TRUE (testAccess (instrument).sustainDown());
 
     ASSERT_TRUE (instrument.load (path));
     instrument.render (channels, 2, 8);
-    EXPECT_FALSE (instrument.sustainDown);
-    EXPECT_EQ (instrument.controllerValue[1], 0);
+    EXPECT_FALSE (testAccess (instrument).sustainDown());
+    EXPECT_EQ (testAccess (instrument).controllerValue()[1], 0);
 }

@@ -1,6 +1,7 @@
 // How notes end: note-offs and velocity 0, the sustain pedal, one-shots, channel
 // tags, release-trigger groups with their velocity decay, and choke groups.
 #include "support/NoteRig.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +158,7 @@ TEST (NoteRelease, AReleaseTriggerGroupSoundsOnTheNoteOffAndIsNotReleasedByIt)
     ReleaseTriggerRig rig (0.0f);
     EXPECT_EQ (rig.play (60, 100), (std::vector<const MSample*> { rig.playedSample }));
 
-    const double before = rig.instrument().nowMs();
+    const double before = testAccess (rig.instrument()).nowMs();
     rig.noteOff (60);
     rig.render (8);
     EXPECT_EQ (rig.startedSince (before), (std::vector<const MSample*> { rig.atHigh }));
@@ -181,7 +182,7 @@ TEST (NoteRelease, TheReleaseVelocityDecaysOverTheDecayTime)
         SCOPED_TRACE (c.decayMs);
         ReleaseTriggerRig rig (c.decayMs);
         rig.play (60, 100);
-        const double before = rig.instrument().nowMs();
+        const double before = testAccess (rig.instrument()).nowMs();
         rig.noteOff (60);
         rig.render (8);
         const MSample* expected[] = { rig.atZero, rig.inMiddle, rig.atHigh };
@@ -219,7 +220,7 @@ TEST (NoteRelease, TheReleaseVelocityFallsLinearlyWithTheTimeHeld)
 
         rig.noteOn (60, 100);
         rig.render (441 * c.heldMs / 10 + 1);
-        const double before = rig.instrument().nowMs();
+        const double before = testAccess (rig.instrument()).nowMs();
         rig.noteOff (60);
         rig.render (1);
         EXPECT_EQ (rig.startedSince (before), (std::vector<const MSample*> { layers.at (c.velocity) }));
@@ -231,7 +232,7 @@ TEST (NoteRelease, NoReleaseTriggerWhileThePedalIsDownNorWhenItLifts)
     ReleaseTriggerRig rig (0.0f);
     rig.controller (64, 127);
     rig.play (60, 100);
-    const double before = rig.instrument().nowMs();
+    const double before = testAccess (rig.instrument()).nowMs();
     rig.noteOff (60);
     rig.render (8);
     rig.controller (64, 0);

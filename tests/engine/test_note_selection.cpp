@@ -1,6 +1,7 @@
 // Which samples a note plays: the selection rules of a group, its ranges, and the
 // velocity that picks the sample versus the one that sets the level.
 #include "support/NoteRig.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -86,8 +87,8 @@ TEST (NoteSelection, InstrumentsDrawFromTheirOwnGenerators)
     std::vector<uint32_t> a, b;
     for (int i = 0; i < 8; ++i)
     {
-        a.push_back (first.random.next());
-        b.push_back (second.random.next());
+        a.push_back (testAccess (first).random().next());
+        b.push_back (testAccess (second).random().next());
     }
     EXPECT_NE (a, b);
 }
@@ -140,7 +141,7 @@ TEST (NoteSelection, SamplesAnswerTheirOwnRangesAndTheGroupItsOwn)
 TEST (NoteSelection, FixedVelocitySetsTheLevelButThePlayedVelocityPicksTheSample)
 {
     NoteRig rig;
-    rig.instrument().params.velocityCurve = 2; // level = velocity / 127 over 48 dB
+    rig.instrument().parameters().velocityCurve = 2; // level = velocity / 127 over 48 dB
     auto& group = rig.addGroup();
     TestSample soft, loud;
     soft.highVelocity = 63;
@@ -149,7 +150,7 @@ TEST (NoteSelection, FixedVelocitySetsTheLevelButThePlayedVelocityPicksTheSample
     auto* softSample = &rig.addSample (group, soft);
     rig.addSample (group, loud);
 
-    rig.instrument().params.fixedVelocity = 127;
+    rig.instrument().parameters().fixedVelocity = 127;
     rig.noteOn (60, 10);
     const auto out = rig.render (8);
     ASSERT_EQ (rig.activeVoices().size(), 1u);
@@ -157,7 +158,7 @@ TEST (NoteSelection, FixedVelocitySetsTheLevelButThePlayedVelocityPicksTheSample
     EXPECT_FLOAT_EQ (out[4], 0.5f);
 
     rig.silence();
-    rig.instrument().params.fixedVelocity = 0;
+    rig.instrument().parameters().fixedVelocity = 0;
     rig.noteOn (60, 10);
     EXPECT_LT (rig.render (8)[4], 0.05f);
 }

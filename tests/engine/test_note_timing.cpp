@@ -1,6 +1,7 @@
 // When queued events are handled inside a block: at their sample, in queue order,
 // the rest at the last sample, offset -1 at the start of the next block.
 #include "support/NoteRig.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -64,12 +65,12 @@ TEST (NoteTiming, OffsetMinusOneIsDueAtTheFirstSampleOfTheNextBlock)
 TEST (NoteTiming, EventsQueuedWhileSuspendedWaitForRenderingToResume)
 {
     TimingRig rig;
-    rig.instrument().suspended = true;
+    testAccess (rig.instrument()).suspended() = true;
     rig.noteOn (60, 127, 3);
     EXPECT_EQ (rig.render (64)[3], 0.0f);
     EXPECT_TRUE (rig.activeVoices().empty());
 
-    rig.instrument().suspended = false;
+    testAccess (rig.instrument()).suspended() = false;
     EXPECT_EQ (rig.render (64)[3], 0.5f);
 }
 

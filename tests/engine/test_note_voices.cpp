@@ -1,6 +1,7 @@
 // Which voice a sample gets: free voices in table order, the oldest stolen when all
 // sound, mono kills with glide, legato glides and steals.
 #include "support/NoteRig.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,12 @@ struct VoiceRig : NoteRig
 {
     explicit VoiceRig (int polyphony, int voiceMode = 0, float glideMs = 0.0f, const TestSample& settings = {}) : NoteRig (polyphony)
     {
-        instrument().params.voiceMode = voiceMode;
-        instrument().params.glideTimeMs = glideMs;
+        instrument().parameters().voiceMode = voiceMode;
+        instrument().parameters().glideTimeMs = glideMs;
         addSample (addGroup(), settings);
     }
 
-    MVoice& voice (int index) { return *instrument().voiceTable.at ((size_t) index); }
+    MVoice& voice (int index) { return *testAccess (instrument()).voiceTable().at ((size_t) index); }
 };
 
 /** Frames the output moved through a ramp sample between two samples of the output. */
@@ -116,7 +117,7 @@ TEST (NoteVoices, MonoKillsTheSoundingVoiceAndGlidesTheNewOneFromTheLastNote)
     {
         SCOPED_TRACE (c.glideMs);
         VoiceRig rig (4, 1, c.glideMs, ramp);
-        rig.instrument().params.interpolation = 0; // linear: the ramp reads back its position
+        rig.instrument().parameters().interpolation = 0; // linear: the ramp reads back its position
         rig.play (60);
         rig.noteOn (62);
         const auto out = rig.render (6000);

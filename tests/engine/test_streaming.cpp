@@ -1,6 +1,7 @@
 // Disk streaming: preload and fill with loop unrolling, streamed voices against
 // memory voices, and the streaming thread against samples being destroyed.
 #include "support/EngineFixture.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "support/QspTestSignals.h"
 #include "support/TempFolder.h"
 #include "support/WavFixture.h"
@@ -135,7 +136,7 @@ TEST_P (StreamedAgainstMemory, RendersTheSameLongLoopedSample)
     {
         MInstrument instrument;
         setUp (instrument, { .streaming = streaming, .streamBufferFrames = c.bufferFrames });
-        instrument.params.interpolation = c.interpolation;
+        instrument.parameters().interpolation = c.interpolation;
         instrument.groupAt (0)->params.transpose = c.transpose;
         auto* sample = addWavSample (instrument, *instrument.groupAt (0), wav, [&c] (MSampleParams& p)
         {
@@ -147,7 +148,7 @@ TEST_P (StreamedAgainstMemory, RendersTheSameLongLoopedSample)
         });
         startVoice (instrument, sample, 60);
         auto out = render (instrument, 250000, 2, 333);
-        for (const auto& voice : instrument.voices)
+        for (const auto& voice : testAccess (instrument).voices())
             if (auto* streamed = dynamic_cast<MDSVoice*> (voice.get()))
                 EXPECT_EQ (streamed->deadlineMisses.load(), 0u);
         return out;
@@ -181,7 +182,7 @@ TEST (ConcurrencyStreaming, ClearingWhileRefillsRunNeverTouchesDestroyedSamples)
     for (int round = 0; round < 20; ++round)
     {
         setUp (instrument, { .streaming = true, .streamBufferFrames = 512, .polyphony = 16 });
-        instrument.waitForRefills = false;
+        testAccess (instrument).waitForRefills() = false;
         auto* sample = addWavSample (instrument, *instrument.groupAt (0), wav, [] (MSampleParams& p)
         {
             flatVoice (p);

@@ -65,7 +65,7 @@ TEST_P (InterpolationOfALine, ReproducesTheLineAtFractionalPositions)
 
     MInstrument instrument;
     setUp (instrument, { .streaming = false, .sixteenBit = false });
-    instrument.params.interpolation = GetParam().interpolation;
+    instrument.parameters().interpolation = GetParam().interpolation;
     auto* sample = addWavSample (instrument, *instrument.groupAt (0), wav, [] (MSampleParams& p)
     {
         flatVoice (p);
@@ -200,8 +200,8 @@ TEST_P (AuxRouting, PutsAGroupsVoicesOnItsPairWithoutTheMasterFilter)
     const auto wav = folder.write ("dc.wav", makeWav (WavSpec (16, 2, constantSamples (44100, 2, 0.25f))));
     MInstrument instrument;
     setUp (instrument, {});
-    instrument.params.filterType = 2; // high-pass: the main pair loses the DC, the aux pair keeps it
-    instrument.params.filterCutoff = 0.05f;
+    instrument.parameters().filterType = 2; // high-pass: the main pair loses the DC, the aux pair keeps it
+    instrument.parameters().filterCutoff = 0.05f;
     instrument.updateParameters();
     auto& group = *instrument.groupAt (0);
     group.params.outputBus = GetParam().outputBus;
@@ -228,7 +228,7 @@ TEST (VoiceLoop, WrapsWithoutSkippingAtFractionalIncrements)
     const auto wav = folder.write ("ramp.wav", makeWav (WavSpec (24, 1, rampSamples (1000, 1, 0.001f))));
     MInstrument instrument;
     setUp (instrument, { .sixteenBit = false });
-    instrument.params.interpolation = 0;
+    instrument.parameters().interpolation = 0;
     auto* sample = addWavSample (instrument, *instrument.groupAt (0), wav, [] (MSampleParams& p)
     {
         flatVoice (p);

@@ -1,6 +1,7 @@
 #include "ImportRig.h"
 
 #include "engine/MInstrument.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include <juce_core/juce_core.h>
 
@@ -38,7 +39,7 @@ NoteRender renderNote (const std::string& instrumentPath, int note, int velocity
     if (! instrument.load (instrumentPath))
         return result;
     result.loaded = true;
-    instrument.waitForRefills = true; // offline: streamed voices wait for their data
+    testAccess (instrument).waitForRefills() = true; // offline: streamed voices wait for their data
 
     constexpr int block = 64;
     std::vector<float> left (block), right (block);
@@ -66,7 +67,7 @@ std::vector<float> peaksOfKeys (const std::string& instrumentPath, const std::ve
     instrument.setSampleRate (44100.0f);
     if (! instrument.load (instrumentPath))
         return {};
-    instrument.waitForRefills = true;
+    testAccess (instrument).waitForRefills() = true;
 
     constexpr int block = 64;
     constexpr int settleFrames = 8192; // releases run out between keys

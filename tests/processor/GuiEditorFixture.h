@@ -2,6 +2,7 @@
 #pragma once
 
 #include "GuiTestSupport.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include "engine/MDefaultLayout.h"
 #include "gui/CQSPGUI.h"
@@ -33,7 +34,7 @@ struct EditorFixture : public ::testing::Test
     /** Opens the editor on the layout as if an instrument had loaded. */
     CQSPGUI& open (const juce::String& layout)
     {
-        plugin.instrument.layoutXml = layout.toStdString();
+        testAccess (plugin.instrument).layoutXml() = layout.toStdString();
         plugin.currentInstrumentPath = "/library/Test.qse";
         return reopen();
     }
@@ -51,8 +52,8 @@ struct EditorFixture : public ::testing::Test
 
     std::vector<EngineEvent> takeEvents()
     {
-        auto events = plugin.instrument.pendingEvents;
-        plugin.instrument.pendingEvents.clear();
+        auto events = testAccess (plugin.instrument).pendingEvents();
+        testAccess (plugin.instrument).pendingEvents().clear();
         return events;
     }
 

@@ -104,5 +104,5 @@ TEST_F (DemoPanel, TheKeySwitchButtonsChangeTheArticulationAndEffectButtonsTheir
     auto& delay = buttonWith ("2", 201);
     delay.triggerClick();
     guitest::pumpMessages();
-    EXPECT_EQ (plugin.instrument.params.delayOn, 1);
+    EXPECT_EQ (plugin.instrument.parameters().delayOn, 1);
 }

@@ -1,6 +1,7 @@
 // The editor's value read-outs and its zoom setting, on a real editor with a
 // settings file of the test's own.
 #include "GuiTestSupport.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include "engine/MDefaultLayout.h"
 #include "gui/CEditorZoom.h"
@@ -22,7 +23,7 @@ struct EditorWithOwnSettings : public ::testing::Test
 
     CQSPGUI& open (const juce::String& layout = MDefaultLayout::text())
     {
-        plugin.instrument.layoutXml = layout.toStdString();
+        testAccess (plugin.instrument).layoutXml() = layout.toStdString();
         plugin.currentInstrumentPath = "/library/Test.qse";
         editorWindow.reset();
         editorWindow.reset (plugin.createEditorIfNeeded());
@@ -94,8 +95,8 @@ TEST_F (EditorWithOwnSettings, TheZoomScalesThePanelAndIsRememberedForTheNextEdi
 TEST_F (EditorWithOwnSettings, KnobsReadOutTheHostParametersNameAndValueWithUnit)
 {
     auto& editor = open();
-    plugin.instrument.params.gainDb = -6.0f;
-    plugin.instrument.params.pan = 0.25f;
+    plugin.instrument.parameters().gainDb = -6.0f;
+    plugin.instrument.parameters().pan = 0.25f;
     const struct { int binding; const char* name; const char* value; } cases[] = {
         { 2, "Gain", "-6.00 dB" },
         { 3, "Pan", "0.25" },

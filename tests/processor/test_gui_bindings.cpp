@@ -1,6 +1,7 @@
 // Control bindings: what knobs, faders, combos, buttons, labels and meters read and
 // write, note buttons, and incoming MIDI shown on the panel.
 #include "GuiEditorFixture.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "ProcessorTestSupport.h"
 
 #include "engine/MConversions.h"
@@ -50,7 +51,7 @@ struct Bindings : public EditorFixture
 
 TEST_F (Bindings, TheGainKnobSpansMinusThirtyToSixDecibelsAndResetsToZero)
 {
-    plugin.instrument.params.gainDb = -60.0f;
+    plugin.instrument.parameters().gainDb = -60.0f;
     open (player ("<knob 2=\"2\"/>"));
     auto& knob = *panel().knobs[0];
     EXPECT_EQ (knob.getValue(), 0.0) << "-60 dB shows at the knob's lower end";
@@ -58,11 +59,11 @@ TEST_F (Bindings, TheGainKnobSpansMinusThirtyToSixDecibelsAndResetsToZero)
     EXPECT_DOUBLE_EQ (knob.getDoubleClickReturnValue(), 1.0 - 6.0 / 36.0);
 
     knob.setValue (knob.getDoubleClickReturnValue(), juce::sendNotificationSync);
-    EXPECT_NEAR (plugin.instrument.params.gainDb, 0.0f, 1.0e-5f);
+    EXPECT_NEAR (plugin.instrument.parameters().gainDb, 0.0f, 1.0e-5f);
     knob.setValue (0.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (plugin.instrument.params.gainDb, -30.0f);
+    EXPECT_FLOAT_EQ (plugin.instrument.parameters().gainDb, -30.0f);
     knob.setValue (1.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (plugin.instrument.params.gainDb, 6.0f);
+    EXPECT_FLOAT_EQ (plugin.instrument.parameters().gainDb, 6.0f);
 }
 
 TEST_F (Bindings, KnobsShowAndWriteTheirSettingsByTheirFormulas)
@@ -77,29 +78,29 @@ TEST_F (Bindings, KnobsShowAndWriteTheirSettingsByTheirFormulas)
     };
     for (const auto& c : cases)
     {
-        plugin.instrument.params.*(c.field) = c.setting;
+        plugin.instrument.parameters().*(c.field) = c.setting;
         open (player ("<knob 2=\"" + juce::String (c.binding) + "\"/>"));
         auto& knob = *panel().knobs[0];
         EXPECT_NEAR (knob.getValue(), c.shown, 1.0e-6) << c.binding;
         knob.setValue (c.turnedTo, juce::sendNotificationSync);
-        EXPECT_NEAR (plugin.instrument.params.*(c.field), c.written, 1.0e-5f) << c.binding;
+        EXPECT_NEAR (plugin.instrument.parameters().*(c.field), c.written, 1.0e-5f) << c.binding;
     }
 }
 
 TEST_F (Bindings, FixedVelocityShowsInStepsOf127AndHasNoReset)
 {
-    plugin.instrument.params.fixedVelocity = 64;
+    plugin.instrument.parameters().fixedVelocity = 64;
     open (player ("<knob 2=\"11\"/>"));
     auto& knob = *panel().knobs[0];
     EXPECT_NEAR (knob.getValue(), 0.504, 0.001);
     EXPECT_FALSE (knob.isDoubleClickReturnEnabled());
     knob.setValue (1.0, juce::sendNotificationSync);
-    EXPECT_EQ (plugin.instrument.params.fixedVelocity, 127);
+    EXPECT_EQ (plugin.instrument.parameters().fixedVelocity, 127);
 }
 
 TEST_F (Bindings, ControllerKnobsShowTheLastValueAndQueueControllerMessages)
 {
-    plugin.instrument.controllerValue[5] = 100;
+    testAccess (plugin.instrument).controllerValue()[5] = 100;
     open (player ("<knob 2=\"205\"/><knob 2=\"399\"/>"));
     auto& knob = *panel().knobs[0];
     EXPECT_NEAR (knob.getValue(), 100.0 / 127.0, 1.0e-9);
@@ -116,14 +117,14 @@ TEST_F (Bindings, ControllerKnobsShowTheLastValueAndQueueControllerMessages)
 
 TEST_F (Bindings, TheBendKnobSetsTheBendTargetAndShowsWhereItWasLeft)
 {
-    ASSERT_EQ (plugin.instrument.bendRangeSemitones, 2);
+    ASSERT_EQ (testAccess (plugin.instrument).bendRangeSemitones(), 2);
     open (player ("<knob 2=\"9\"/>"));
     auto& knob = *panel().knobs[0];
     EXPECT_EQ (knob.getValue(), 0.5);
     knob.setValue (1.0, juce::sendNotificationSync);
 
-    EXPECT_EQ (plugin.instrument.bendValue, 1.0f);
-    EXPECT_EQ (plugin.instrument.bendTargetRatio, MConversions::pitchTableEntry (2600));
+    EXPECT_EQ (testAccess (plugin.instrument).bendValue(), 1.0f);
+    EXPECT_EQ (testAccess (plugin.instrument).bendTargetRatio(), MConversions::pitchTableEntry (2600));
     editor().refreshControls();
     EXPECT_EQ (knob.getValue(), 1.0);
 }
@@ -154,15 +155,15 @@ TEST_F (Bindings, GroupKnobsWriteEveryTargetGroupAndShowTheFirst)
 
 TEST_F (Bindings, FadersFollowTheKnobTableWithinTheirRange)
 {
-    plugin.instrument.params.gainDb = 6.0f;
-    plugin.instrument.controllerValue[3] = 127;
+    plugin.instrument.parameters().gainDb = 6.0f;
+    testAccess (plugin.instrument).controllerValue()[3] = 127;
     open (player ("<fader 2=\"2\"/><fader 2=\"203\"/><fader 2=\"55\"/>"));
     EXPECT_FLOAT_EQ (panel().faders[0]->getValue(), 1.0f);
     EXPECT_FLOAT_EQ (panel().faders[1]->getValue(), 0.0f) << "controllers show nothing on faders";
     EXPECT_FLOAT_EQ (panel().faders[2]->getValue(), 1.0f) << "unlisted bindings are left alone";
 
     panel().faders[0]->setValue (0.0f, true, true);
-    EXPECT_FLOAT_EQ (plugin.instrument.params.gainDb, -30.0f);
+    EXPECT_FLOAT_EQ (plugin.instrument.parameters().gainDb, -30.0f);
     takeEvents();
     panel().faders[1]->setValue (1.0f, true, true);
     const auto events = takeEvents();
@@ -173,8 +174,8 @@ TEST_F (Bindings, FadersFollowTheKnobTableWithinTheirRange)
 
 TEST_F (Bindings, CombosSelectTheStoredIndexAndWriteTheChosenOne)
 {
-    plugin.instrument.params.voiceMode = 5;
-    plugin.instrument.params.filterType = 2;
+    plugin.instrument.parameters().voiceMode = 5;
+    plugin.instrument.parameters().filterType = 2;
     open (player ("<combo 2=\"102\"/><combo 2=\"3\"/><combo 2=\"7\"/>"));
     auto& bus = *panel().combos[0];
     EXPECT_EQ (panel().combos[1]->getSelectedItemIndex(), -1) << "an index outside the list selects nothing";
@@ -185,7 +186,7 @@ TEST_F (Bindings, CombosSelectTheStoredIndexAndWriteTheChosenOne)
     bus.setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (group (0).outputBus, 0);
     panel().combos[1]->setSelectedItemIndex (2, juce::sendNotificationSync);
-    EXPECT_EQ (plugin.instrument.params.voiceMode, 2);
+    EXPECT_EQ (plugin.instrument.parameters().voiceMode, 2);
 }
 
 TEST_F (Bindings, EffectTogglesWriteOnlyFromButtonsThatHoldAState)
@@ -196,16 +197,16 @@ TEST_F (Bindings, EffectTogglesWriteOnlyFromButtonsThatHoldAState)
 
     momentary.setToggleState (true, juce::dontSendNotification);
     editor().buttonClicked (&momentary);
-    EXPECT_EQ (plugin.instrument.params.distortionOn, 0);
+    EXPECT_EQ (plugin.instrument.parameters().distortionOn, 0);
 
     toggle.setToggleState (true, juce::dontSendNotification);
     editor().buttonClicked (&toggle);
-    EXPECT_EQ (plugin.instrument.params.reverbOn, 1);
+    EXPECT_EQ (plugin.instrument.parameters().reverbOn, 1);
     toggle.setToggleState (false, juce::dontSendNotification);
     editor().buttonClicked (&toggle);
-    EXPECT_EQ (plugin.instrument.params.reverbOn, 0);
+    EXPECT_EQ (plugin.instrument.parameters().reverbOn, 0);
 
-    plugin.instrument.params.reverbOn = 1;
+    plugin.instrument.parameters().reverbOn = 1;
     editor().refreshControls();
     EXPECT_TRUE (toggle.getToggleState());
 }
@@ -271,7 +272,7 @@ TEST_F (Bindings, WithoutAudioGroupChangesShowAtOnce)
     EXPECT_EQ (activeNames.getText(), "Default Group ");
 
     editor().buttonClicked (panel().buttons[0]); // next group
-    EXPECT_EQ (plugin.instrument.activeGroups, (std::vector<MGroup*> { plugin.instrument.groupAt (1) }));
+    EXPECT_EQ (testAccess (plugin.instrument).activeGroups(), (std::vector<MGroup*> { plugin.instrument.groupAt (1) }));
     guitest::pumpMessages(); // the editor's own refresh
     EXPECT_EQ (activeNames.getText(), "Second ");
     EXPECT_FALSE (firstActive.getToggleState());
@@ -288,7 +289,7 @@ TEST_F (Bindings, LabelsShowTheActiveGroupsInGroupOrderEachFollowedByASpace)
     addSecondGroup();
     plugin.instrument.activateGroup (plugin.instrument.groupAt (1));
     plugin.instrument.activateGroup (plugin.instrument.groupAt (0));
-    plugin.instrument.name = "Grand";
+    testAccess (plugin.instrument).name() = "Grand";
     open (player ("<label 2=\"3\"/><label 2=\"1\"/>"));
     EXPECT_EQ (panel().labels[0]->getText(), "Default Group Second ");
     EXPECT_EQ (panel().labels[1]->getText(), "Grand");
@@ -388,7 +389,7 @@ TEST_F (Bindings, ATogglingNoteButtonSendsOnThenOffAndLeavesTheKeysAlone)
 TEST_F (Bindings, IncomingControllersAndBendMoveTheirKnobsWithoutWritingBack)
 {
     open (player ("<knob 2=\"207\"/><knob 2=\"207\"/><knob 2=\"2\"/><knob 2=\"9\"/><button 2=\"10\" 10=\"64\"/>"));
-    const float gain = plugin.instrument.params.gainDb;
+    const float gain = plugin.instrument.parameters().gainDb;
     takeEvents();
 
     deliver (juce::MidiMessage::controllerEvent (1, 7, 127));
@@ -400,7 +401,7 @@ TEST_F (Bindings, IncomingControllersAndBendMoveTheirKnobsWithoutWritingBack)
     EXPECT_EQ (panel().knobs[3]->getValue(), 1.0);
     EXPECT_EQ (panel().buttons[0]->getState(), juce::Button::buttonDown);
     EXPECT_TRUE (takeEvents().empty());
-    EXPECT_EQ (plugin.instrument.params.gainDb, gain);
+    EXPECT_EQ (plugin.instrument.parameters().gainDb, gain);
 
     deliver (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 0));
     EXPECT_EQ (panel().buttons[0]->getState(), juce::Button::buttonNormal) << "velocity 0 is a release";

@@ -1,6 +1,7 @@
 // The editor window: its states, the loading overlay, the menus and choosers, the
 // on-screen keyboard and the look and feel shared between plug-in instances.
 #include "GuiEditorFixture.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include "platform/QspPlatform.h"
 #include "ProcessorTestSupport.h"
@@ -104,7 +105,7 @@ TEST_F (EditorFixture, AShownInstrumentGivesThePanelsSizeAndRunsTheMeters)
     EXPECT_EQ (panel().labels[1]->getText(), "Default Group");
 
     // A broken layout from the next instrument keeps the window usable.
-    plugin.instrument.layoutXml = "<player><knob></player>";
+    testAccess (plugin.instrument).layoutXml() = "<player><knob></player>";
     window.instrumentLoaded();
     EXPECT_EQ (window.getWidth(), 593);
     ASSERT_EQ (dialogs.messages.size(), 1u);
@@ -147,7 +148,7 @@ TEST_F (EditorFixture, TheOverlayShowsAtOnceOnOpeningDuringALoadAndOtherwiseAfte
 
 TEST_F (EditorFixture, WithNoInstrumentLoadedAFailedLoadShowsTheBuiltInPanelWithWhyUnlessTheLibraryIsEmpty)
 {
-    plugin.instrument.layoutXml = "<player><label 2=\"1\" width=\"10\" height=\"10\"/></player>";
+    testAccess (plugin.instrument).layoutXml() = "<player><label 2=\"1\" width=\"10\" height=\"10\"/></player>";
     plugin.lastLoadSucceeded = false;
     plugin.requestedInstrumentPath = "/library/Broken.qse";
 
@@ -305,7 +306,7 @@ TEST_F (EditorFixture, TheOnScreenKeyboardPlaysOnlyWhatTheUserPlays)
 TEST_F (EditorFixture, IncomingMidiMovesTheKeysAndNoteButtonsWithoutBeingQueuedTwice)
 {
     open ("<player><keyboard/><button 2=\"10\" 10=\"60\"/></player>");
-    plugin.instrument.suspended = true; // keep the queue for inspection
+    testAccess (plugin.instrument).suspended() = true; // keep the queue for inspection
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0);
     std::thread audio ([this, &midi]
@@ -319,7 +320,7 @@ TEST_F (EditorFixture, IncomingMidiMovesTheKeysAndNoteButtonsWithoutBeingQueuedT
 
     EXPECT_TRUE (panel().keyboardState.isNoteOn (1, 60));
     EXPECT_EQ (panel().buttons[0]->getState(), juce::Button::buttonDown);
-    EXPECT_EQ (plugin.instrument.pendingEvents.size(), 1u);
+    EXPECT_EQ (testAccess (plugin.instrument).pendingEvents().size(), 1u);
 }
 
 TEST_F (EditorFixture, ClosingTheEditorStopsTheProcessorHandingItOut)
@@ -341,8 +342,8 @@ TEST (SharedLookAndFeel, SurvivesEitherInstanceClosingFirstAndKeepsMenuColoursAp
         auto second = std::make_unique<CQSP>();
         EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), shared) << "one look for every instance";
 
-        first->instrument.params.panelColour = 0xffaa2020;
-        second->instrument.params.panelColour = 0xff2040aa;
+        first->instrument.parameters().panelColour = 0xffaa2020;
+        second->instrument.parameters().panelColour = 0xff2040aa;
         first->currentInstrumentPath = second->currentInstrumentPath = "/library/Test.qse";
         std::unique_ptr<juce::AudioProcessorEditor> firstEditor (first->createEditorIfNeeded());
         std::unique_ptr<juce::AudioProcessorEditor> secondEditor (second->createEditorIfNeeded());

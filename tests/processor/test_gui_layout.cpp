@@ -4,6 +4,7 @@
 
 #include "engine/MDefaultLayout.h"
 #include "engine/MInstrument.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "engine/MLimits.h"
 #include "gui/CPictures.h"
 #include "gui/CPlayerGUI.h"
@@ -21,7 +22,7 @@ struct Panel : public ::testing::Test
 
     void build (const juce::String& layout)
     {
-        instrument.layoutXml = layout.toStdString();
+        testAccess (instrument).layoutXml() = layout.toStdString();
         panel.loadLayout();
     }
 
@@ -50,7 +51,7 @@ juce::String picture (const char* id, const juce::Image& image, bool doubleResol
 TEST_F (Panel, TheDefaultLayoutBuildsExactlyItsControlsAtTheirBounds)
 {
     instrument.resetParameters();
-    ASSERT_EQ (instrument.layoutXml, MDefaultLayout::text());
+    ASSERT_EQ (testAccess (instrument).layoutXml(), MDefaultLayout::text());
     panel.loadLayout();
 
     EXPECT_EQ (panel.getWidth(), 593);
@@ -319,7 +320,7 @@ TEST_F (Panel, AnAmpersandThatBeginsNoCompleteReferenceIsTheCharacterItself)
 TEST_F (Panel, ALayoutThatIsNotUtf8IsReadAsWindows1252)
 {
     // Found by fuzzing: bytes that are not UTF-8 made the parser read past the text's end.
-    instrument.layoutXml = "<player><label 8=\"Caf\xe9\"/><images><x>\xff\xff\xff</x></images></player>";
+    testAccess (instrument).layoutXml() = "<player><label 8=\"Caf\xe9\"/><images><x>\xff\xff\xff</x></images></player>";
     panel.loadLayout();
     EXPECT_TRUE (dialogs.messages.empty());
     ASSERT_EQ (panel.labels.size(), 1);
@@ -340,18 +341,18 @@ TEST_F (Panel, AnInstrumentsOwnBackgroundReplacesTheBuiltInOne)
 {
     juce::MemoryOutputStream png;
     juce::PNGImageFormat().writeImageToStream (guitest::filled (30, 20, juce::Colours::red), png);
-    instrument.backgroundImage.assign ((const uint8_t*) png.getData(), (const uint8_t*) png.getData() + png.getDataSize());
+    testAccess (instrument).backgroundImage().assign ((const uint8_t*) png.getData(), (const uint8_t*) png.getData() + png.getDataSize());
     build ("<player width=\"60\" height=\"40\" 2x=\"1\"/>");
     EXPECT_EQ (panel.backgroundPicture.getWidth(), 30);
     EXPECT_TRUE (CPictures::isDoubleResolution (panel.backgroundPicture));
     EXPECT_EQ (guitest::render (panel).getPixelAt (45, 30), juce::Colours::red) << "stretched over the panel";
 
-    instrument.backgroundImage.assign ({ 1, 2, 3 });
+    testAccess (instrument).backgroundImage().assign ({ 1, 2, 3 });
     build ("<player 2x=\"1\"/>");
     EXPECT_FALSE (panel.backgroundPicture.isValid()) << "undecodable bytes leave no picture";
     guitest::render (panel);
 
-    instrument.backgroundImage.clear();
+    testAccess (instrument).backgroundImage().clear();
     build ("<player 2x=\"1\"/>");
     EXPECT_FALSE (CPictures::isDoubleResolution (CPictures::background())) << "the shared built-in stays untouched";
 }
@@ -361,7 +362,7 @@ TEST_F (Panel, MenusHighlightInThisInstrumentsColourOnly)
     const auto& shared = juce::LookAndFeel::getDefaultLookAndFeel();
     const auto sharedHighlight = shared.findColour (juce::PopupMenu::highlightedBackgroundColourId);
 
-    instrument.params.panelColour = 0xff336699;
+    instrument.parameters().panelColour = 0xff336699;
     build ("<player/>");
     EXPECT_EQ (panel.menuLookAndFeel.findColour (juce::PopupMenu::highlightedBackgroundColourId), juce::Colour (0xff336699));
     EXPECT_EQ (panel.menuLookAndFeel.findColour (juce::PopupMenu::highlightedTextColourId),
@@ -369,7 +370,7 @@ TEST_F (Panel, MenusHighlightInThisInstrumentsColourOnly)
     EXPECT_EQ (panel.findColour (juce::Slider::backgroundColourId), juce::Colour (0xff336699));
     EXPECT_EQ (shared.findColour (juce::PopupMenu::highlightedBackgroundColourId), sharedHighlight);
 
-    instrument.params.panelColour = 0x00ffffff;
+    instrument.parameters().panelColour = 0x00ffffff;
     build ("<player/>");
     EXPECT_EQ (panel.menuLookAndFeel.findColour (juce::PopupMenu::highlightedBackgroundColourId), sharedHighlight)
         << "a colourless instrument drops the previous one's colours";

@@ -1,6 +1,7 @@
 // The 93 host parameters: host order, identity, ranges, the group tree, the field
 // each one drives and the hand-over of changes to the audio thread.
 #include "ProcessorTestSupport.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -168,9 +169,9 @@ TEST_F (HostParameters, EachWritesItsOwnFieldOnly)
     {
         const auto& e = instrumentAndEffects[i];
         SCOPED_TRACE (e.name);
-        const auto before = plugin.instrument.params;
+        const auto before = plugin.instrument.parameters();
         at (i).setValue (e.isBool ? 1.0f : 0.37f);
-        const auto changed = changedBytes (before, plugin.instrument.params);
+        const auto changed = changedBytes (before, plugin.instrument.parameters());
         ASSERT_FALSE (changed.empty());
         for (auto offset : changed)
             EXPECT_TRUE (offset >= e.offset && offset < e.offset + 4) << offset;
@@ -204,12 +205,12 @@ TEST_F (HostParameters, WriteTheValueInTheirRangeUnchanged)
         if (instrumentAndEffects[c.index].isBool)
         {
             int32_t flag;
-            std::memcpy (&flag, reinterpret_cast<const char*> (&plugin.instrument.params) + offset, 4);
+            std::memcpy (&flag, reinterpret_cast<const char*> (&plugin.instrument.parameters()) + offset, 4);
             stored = (float) flag;
         }
         else
         {
-            std::memcpy (&stored, reinterpret_cast<const char*> (&plugin.instrument.params) + offset, 4);
+            std::memcpy (&stored, reinterpret_cast<const char*> (&plugin.instrument.parameters()) + offset, 4);
         }
         EXPECT_NEAR (stored, c.written, 1.0e-5f) << instrumentAndEffects[c.index].name << " at " << c.hostValue;
     }
@@ -221,12 +222,12 @@ TEST_F (HostParameters, ReachTheEngineThroughTheAudioThread)
     juce::AudioBuffer<float> block (32, 256);
     juce::MidiBuffer midi;
     plugin.processBlock (block, midi);
-    const float gainBefore = plugin.instrument.masterGainTarget;
+    const float gainBefore = testAccess (plugin.instrument).masterGainTarget();
 
     at (0).setValue (0.0f); // -60 dB
-    EXPECT_EQ (plugin.instrument.masterGainTarget, gainBefore) << "derived state is the audio thread's";
+    EXPECT_EQ (testAccess (plugin.instrument).masterGainTarget(), gainBefore) << "derived state is the audio thread's";
     plugin.processBlock (block, midi);
-    EXPECT_NEAR (plugin.instrument.masterGainTarget, 0.001f, 1.0e-6f);
+    EXPECT_NEAR (testAccess (plugin.instrument).masterGainTarget(), 0.001f, 1.0e-6f);
 }
 
 TEST_F (HostParameters, OfAGroupWriteThatGroupWhenItExistsAndNothingOtherwise)
@@ -255,7 +256,7 @@ TEST_F (HostParameters, OfAGroupWriteThatGroupWhenItExistsAndNothingOtherwise)
     }
 
     // Group 4 does not exist: its pan goes nowhere, now or when a fourth group comes.
-    const auto untouched = [&] { std::vector<MGroupParams> all; for (auto& g : instrument.groups) all.push_back (g->params); return all; };
+    const auto untouched = [&] { std::vector<MGroupParams> all; for (auto& g : testAccess (instrument).groups()) all.push_back (g->params); return all; };
     const auto before = untouched();
     at (23 + 7 * 3 + 1).setValue (0.0f);
     const auto after = untouched();

@@ -3,6 +3,7 @@
 // beyond their size and instruments of many groups. Each runs through the real
 // editor or loader in a child process with a time limit, measuring its peak memory.
 #include "ChildCheck.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "GuiTestSupport.h"
 #include "ProcessorTestSupport.h"
 
@@ -141,7 +142,7 @@ std::string checkEditorOn (const LayoutCase& c)
         CQSP plugin;
         guitest::RecordingDialogs dialogs;
         plugin.dialogs = &dialogs;
-        plugin.instrument.layoutXml = layout;
+        testAccess (plugin.instrument).layoutXml() = layout;
         plugin.currentInstrumentPath = "/library/Test.qse";
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
         editor->setVisible (true);
@@ -211,7 +212,7 @@ struct Bounds : public ::testing::Test
     void build (const std::string& layout)
     {
         dialogs.messages.clear();
-        instrument.layoutXml = layout;
+        testAccess (instrument).layoutXml() = layout;
         panel.loadLayout();
     }
 

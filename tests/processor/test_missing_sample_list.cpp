@@ -59,7 +59,7 @@ TEST_F (MissingSampleList, TheInformationBoxListsTheSamplesNotFound)
         std::filesystem::rename (std::filesystem::u8path (file), std::filesystem::u8path (renamed));
         load (renamed);
 
-        EXPECT_EQ (plugin.instrument.missingSamples.count(), (size_t) c.missing);
+        EXPECT_EQ (plugin.instrument.missingSamples().count(), (size_t) c.missing);
         juce::String expected = versions;
         if (c.missing > 0)
             expected << "\n\nSamples not found: " << c.missing;
@@ -94,7 +94,7 @@ TEST_F (MissingSampleList, AnOfflineHostWithoutEditorIsNotAsked)
         load (renamed);
 
         EXPECT_EQ (dialogs.folderQuestions.size(), c.questions);
-        EXPECT_EQ (plugin.instrument.missingSamples.count(), 5u) << "the load goes on without them";
+        EXPECT_EQ (plugin.instrument.missingSamples().count(), 5u) << "the load goes on without them";
         EXPECT_EQ (plugin.instrument.groupAt (0)->sampleCount(), 1);
     }
 }

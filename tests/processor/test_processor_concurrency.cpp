@@ -2,6 +2,7 @@
 // audio thread renders: nothing may tear or race (run under the thread sanitizer),
 // and the last restore is what the engine ends with.
 #include "ProcessorTestSupport.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "gui/CQSPGUI.h"
 
 #include <gtest/gtest.h>
@@ -90,8 +91,8 @@ TEST (ProcessorConcurrency, ParametersStatesAndLoadsWhileAudioRuns)
 
     EXPECT_EQ (plugin.getCurrentInstrumentPath(), first);
     EXPECT_EQ (stateOf (plugin), finalState);
-    ASSERT_EQ (plugin.instrument.activeGroups.size(), 1u);
-    EXPECT_EQ (plugin.instrument.activeGroups[0], plugin.instrument.groupAt (3));
+    ASSERT_EQ (testAccess (plugin.instrument).activeGroups().size(), 1u);
+    EXPECT_EQ (testAccess (plugin.instrument).activeGroups()[0], plugin.instrument.groupAt (3));
 }
 
 namespace

@@ -1,5 +1,6 @@
 // The processor core in process: MIDI routing, tempo, programs, buses and meters.
 #include "processor/CQSP.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ struct Processor : public ::testing::Test
 
 TEST_F (Processor, QueuesShortMidiWithItsOffsetAndDropsSystemExclusive)
 {
-    plugin.instrument.suspended = true; // keep the queue for inspection
+    testAccess (plugin.instrument).suspended() = true; // keep the queue for inspection
     juce::MidiBuffer midi;
     const juce::uint8 sysex[] = { 0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7 };
     midi.addEvent (sysex, (int) sizeof (sysex), 3);
@@ -46,7 +47,7 @@ TEST_F (Processor, QueuesShortMidiWithItsOffsetAndDropsSystemExclusive)
     processBlock (midi);
 
     EXPECT_TRUE (midi.isEmpty());
-    const auto& queued = plugin.instrument.pendingEvents;
+    const auto& queued = testAccess (plugin.instrument).pendingEvents();
     ASSERT_EQ (queued.size(), 3u);
     EXPECT_EQ (queued[0].status, 0x91);
     EXPECT_EQ (queued[0].data1, 61);
@@ -84,8 +85,8 @@ TEST_F (Processor, FollowsTheHostTempoOnlyBeyondItsThresholds)
         head.denominator = step.denominator;
         juce::MidiBuffer midi;
         processBlock (midi);
-        EXPECT_FLOAT_EQ (plugin.instrument.tempoBpm, step.expectedBpm) << step.bpm;
-        EXPECT_EQ (plugin.instrument.beatUnit, step.expectedBeatUnit) << step.bpm;
+        EXPECT_FLOAT_EQ (testAccess (plugin.instrument).tempoBpm(), step.expectedBpm) << step.bpm;
+        EXPECT_EQ (testAccess (plugin.instrument).beatUnit(), step.expectedBeatUnit) << step.bpm;
     }
     plugin.setPlayHead (nullptr);
 }

@@ -1,6 +1,7 @@
 // The state blob: its bytes, what a restore puts back into the engine and what it
 // leaves alone, and restores that race loads.
 #include "ProcessorTestSupport.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ struct State : public ::testing::Test
     static std::vector<int> activeIndices (const MInstrument& instrument)
     {
         std::vector<int> indices;
-        for (const auto* group : instrument.activeGroups)
+        for (const auto* group : testAccess (instrument).activeGroups())
             for (int i = 0; i < instrument.groupCount(); ++i)
                 if (instrument.groupAt (i) == group)
                     indices.push_back (i);
@@ -71,8 +72,8 @@ struct State : public ::testing::Test
         auto& instrument = plugin->instrument;
         plugin->getParameters()[0]->setValue (0.25f);  // Gain
         plugin->getParameters()[18]->setValue (1.0f);  // Reverb Enable
-        instrument.params.interpolation = 0;           // as the player panel would
-        instrument.params.filterType = 2;
+        instrument.parameters().interpolation = 0;           // as the player panel would
+        instrument.parameters().filterType = 2;
         if (instrument.groupCount() >= 3)
         {
             plugin->getParameters()[23 + 7 * 2 + 2]->setValue (0.9f); // Group 3 Tune
@@ -124,7 +125,7 @@ TEST_F (State, HoldsThePathTheBlocksTheCurrentGroupAndEveryGroupByteForByte)
     const auto* bytes = static_cast<const char*> (state.getData());
     EXPECT_EQ (juce::String::fromUTF8 (bytes), path);
     EXPECT_EQ (bytes[n - 1], 0);
-    EXPECT_TRUE (sameBytes (bytes + n, &instrument.params, paramsBytes));
+    EXPECT_TRUE (sameBytes (bytes + n, &instrument.parameters(), paramsBytes));
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + n + 592), 3u);
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + n + 596), 2u);
     for (int i = 0; i < 3; ++i)
@@ -140,11 +141,11 @@ TEST_F (State, WithoutAnInstrumentStartsWithAZeroByteAndRestoresToNothing)
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (static_cast<const char*> (state.getData()) + 597), 0u) << "current group 0";
 
     auto fresh = makePlugin();
-    const auto before = fresh->instrument.params;
+    const auto before = fresh->instrument.parameters();
     fresh->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_EQ (fresh->loaderPool.getNumJobs(), 0);
     EXPECT_TRUE (fresh->requestedInstrumentPath.isEmpty());
-    EXPECT_TRUE (sameBytes (&before, &fresh->instrument.params, paramsBytes));
+    EXPECT_TRUE (sameBytes (&before, &fresh->instrument.parameters(), paramsBytes));
 }
 
 TEST_F (State, CutsALongPathAtACharacterBoundaryAndFailsToRestoreIt)
@@ -180,7 +181,7 @@ TEST_F (State, RestoresTheInstrumentItsSettingsAndItsGroupsIntoAFreshInstance)
     restore (*fresh, state);
     const auto& instrument = fresh->instrument;
     EXPECT_EQ (fresh->getCurrentInstrumentPath(), path);
-    EXPECT_TRUE (sameBytes (&instrument.params, &original->instrument.params, paramsBytes));
+    EXPECT_TRUE (sameBytes (&instrument.parameters(), &original->instrument.parameters(), paramsBytes));
     ASSERT_EQ (instrument.groupCount(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE (sameBytes (&instrument.groupAt (i)->params, &original->instrument.groupAt (i)->params, groupBytes)) << i;
@@ -188,8 +189,8 @@ TEST_F (State, RestoresTheInstrumentItsSettingsAndItsGroupsIntoAFreshInstance)
     EXPECT_EQ (instrument.currentGroupIndex(), 2);
 
     // The host's Gain parameter shows the restored gain, not its default.
-    ASSERT_NE (original->instrument.params.gainDb, 0.0f);
-    EXPECT_FLOAT_EQ (fresh->getParameters()[0]->getValue(), (original->instrument.params.gainDb + 60.0f) / 66.0f);
+    ASSERT_NE (original->instrument.parameters().gainDb, 0.0f);
+    EXPECT_FLOAT_EQ (fresh->getParameters()[0]->getValue(), (original->instrument.parameters().gainDb + 60.0f) / 66.0f);
     EXPECT_EQ (stateOf (*fresh), state);
 }
 
@@ -204,7 +205,7 @@ TEST_F (State, OfTheRequestedInstrumentAppliesOnlyItsEnginePart)
     const auto* firstGroup = plugin->instrument.groupAt (0);
     restore (*plugin, state);
     EXPECT_EQ (plugin->instrument.groupAt (0), firstGroup) << "not reloaded";
-    EXPECT_EQ (plugin->instrument.params.gainDb, saved->instrument.params.gainDb);
+    EXPECT_EQ (plugin->instrument.parameters().gainDb, saved->instrument.parameters().gainDb);
     EXPECT_EQ (activeIndices (plugin->instrument), (std::vector<int> { 1, 2, 3 }));
 }
 
@@ -220,7 +221,7 @@ TEST_F (State, NeverTakesTheFileSettingsFromTheBlob)
     const auto path = write ("lib/settings.qse", file);
     auto plugin = makePlugin();
     load (*plugin, path);
-    const auto fromFile = plugin->instrument.params;
+    const auto fromFile = plugin->instrument.parameters();
 
     // A blob whose every byte differs from the file's.
     auto state = stateOf (*plugin);
@@ -231,7 +232,7 @@ TEST_F (State, NeverTakesTheFileSettingsFromTheBlob)
 
     auto fresh = makePlugin();
     restore (*fresh, state);
-    const auto& restored = fresh->instrument.params;
+    const auto& restored = fresh->instrument.parameters();
     const std::pair<size_t, size_t> fromBlob[] = { { 32, 76 }, { 80, 88 }, { 92, 100 }, { 108, 192 } };
     for (const auto& field : MParameterFields::instrument)
     {
@@ -252,7 +253,7 @@ TEST_F (State, KeepsTheLoadedValueOfAnySettingSavedAsANonFiniteNumber)
     const auto path = write ("lib/two.qse", groupedInstrument ("Two", 2));
     auto plugin = makePlugin();
     load (*plugin, path);
-    const auto loaded = plugin->instrument.params;
+    const auto loaded = plugin->instrument.parameters();
     const auto loadedGroup = plugin->instrument.groupAt (1)->params;
 
     auto state = stateOf (*changedPlugin (path));
@@ -268,7 +269,7 @@ TEST_F (State, KeepsTheLoadedValueOfAnySettingSavedAsANonFiniteNumber)
     std::memcpy (group + offsetof (MGroupParams, attackScale), &savedAttack, 4);
 
     restore (*plugin, state);
-    const auto& params = plugin->instrument.params;
+    const auto& params = plugin->instrument.parameters();
     const auto& restoredGroup = plugin->instrument.groupAt (1)->params;
     EXPECT_EQ (params.pan, loaded.pan);
     EXPECT_EQ (params.lfoRateHz, loaded.lfoRateHz);
@@ -299,7 +300,7 @@ TEST_F (State, OfThreeGroupsOnAFileWithFourRestoresTheInstrumentFieldsOnly)
 
     auto fresh = makePlugin();
     restore (*fresh, state);
-    EXPECT_EQ (fresh->instrument.params.gainDb, saved->instrument.params.gainDb);
+    EXPECT_EQ (fresh->instrument.parameters().gainDb, saved->instrument.parameters().gainDb);
     ASSERT_EQ (fresh->instrument.groupCount(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE (sameBytes (&fresh->instrument.groupAt (i)->params, &asFileMakesIt->instrument.groupAt (i)->params, groupBytes)) << i;
@@ -331,7 +332,7 @@ TEST_F (State, SavedWhileARestoresLoadWaitsDescribesTheRestoredInstrumentAndItWi
     ASSERT_TRUE (waitForLoads (*plugin));
     renderBlock (*plugin);
     EXPECT_EQ (plugin->getCurrentInstrumentPath(), restoredPath);
-    EXPECT_EQ (plugin->instrument.name, "Restored");
+    EXPECT_EQ (testAccess (plugin->instrument).name(), "Restored");
     EXPECT_EQ (stateOf (*plugin), state);
 }
 
@@ -371,7 +372,7 @@ TEST_F (State, HostileBlobsFailCleanly)
     auto plugin = makePlugin();
     load (*plugin, path);
     const auto good = stateOf (*plugin);
-    const auto before = plugin->instrument.params;
+    const auto before = plugin->instrument.parameters();
 
     std::vector<juce::MemoryBlock> blobs;
     blobs.emplace_back (path.toRawUTF8(), (size_t) path.getNumBytesAsUTF8()); // no zero byte at all
@@ -391,7 +392,7 @@ TEST_F (State, HostileBlobsFailCleanly)
     plugin->setStateInformation (nullptr, 10);
     EXPECT_EQ (plugin->getCurrentInstrumentPath(), path);
     EXPECT_EQ (plugin->instrument.groupCount(), 2);
-    EXPECT_TRUE (sameBytes (&before, &plugin->instrument.params, paramsBytes));
+    EXPECT_TRUE (sameBytes (&before, &plugin->instrument.parameters(), paramsBytes));
 }
 
 TEST_F (State, AHostWritingBackTheProgramItReadDuringARestoreKeepsTheRestoredInstrument)

@@ -2,6 +2,7 @@
 // their folder moved, replaced by another WAV, made unreadable. A refill that
 // cannot read its frames gives silence, never the audio the buffer held before.
 #include "ProcessorTestSupport.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "engine/MSample.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ protected:
         ASSERT_EQ (plugin.instrument.groupAt (0)->sampleCount(), 2);
         // Played live, but each block waits for the refills it reads (as offline
         // renders do), so every run renders the same however busy the machine is.
-        plugin.instrument.waitForRefills = true;
+        testAccess (plugin.instrument).waitForRefills() = true;
     }
 
     std::string wav (const std::string& name, double hertz) const

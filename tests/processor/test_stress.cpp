@@ -5,6 +5,7 @@
 // more than may be open at once; the library loaded a hundred times over, giving
 // its memory back. The thread sanitizer run includes these tests.
 #include "ProcessorTestSupport.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "support/HangWatch.h"
 
 #include "sound/MWaveFile.h"
@@ -289,7 +290,7 @@ TEST_F (Stress, TenThousandWavSamplesLoadAndPlayWithFewerFilesOpenThanTheLimitAl
     ASSERT_TRUE (plugin->lastLoadSucceeded);
     ASSERT_EQ (plugin->instrument.groupCount(), groups);
     int loaded = 0;
-    for (const auto& group : plugin->instrument.groups)
+    for (const auto& group : testAccess (plugin->instrument).groups())
         loaded += group->sampleCount();
     EXPECT_EQ (loaded, groups * samplesPerGroup);
     EXPECT_LT (openWaveFileCount.load(), 1024);

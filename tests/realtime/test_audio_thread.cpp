@@ -6,6 +6,7 @@
 // on an audio thread of its own, with the editor open and mirroring the MIDI, it
 // takes no lock either but the instrument's event mutex.
 #include "AudioThreadCounter.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "ProcessorTestSupport.h"
 #include "gui/CQSPGUI.h"
 
@@ -70,7 +71,7 @@ std::unique_ptr<CQSP> pluginWithEverythingOn (double rate, int blockSize, juce::
         if (parameter != nullptr)
             parameter->setValue (1.0f);
     }
-    plugin->instrument.params.convolutionOn = 1;
+    plugin->instrument.parameters().convolutionOn = 1;
     plugin->instrument.updateParameters();
     return plugin;
 }
@@ -279,7 +280,7 @@ TEST (AudioThread, WithTheEditorOpenAndAutomationOnTheAudioThreadNeitherAllocate
         SCOPED_TRACE (blockSize);
         ProbingPlayHead head;
         auto plugin = pluginWithEverythingOn (rate, blockSize, head);
-        ASSERT_NE (plugin->instrument.params.diskStreaming, 0) << "the demo instrument streams";
+        ASSERT_NE (plugin->instrument.parameters().diskStreaming, 0) << "the demo instrument streams";
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
         editor->setVisible (true);
@@ -303,7 +304,7 @@ TEST (AudioThread, WithTheEditorOpenAndAutomationOnTheAudioThreadNeitherAllocate
             renderPhrase (*plugin, rate, blockSize, 0.3, [] (int, auto&& callback) { callback(); });
             renderPhrase (*plugin, rate, blockSize, 0.3, [&] (int index, auto&& callback)
             {
-                const qsprt::AudioThreadCounter counted (&totals.stacks, plugin->instrument.eventMutex.native_handle());
+                const qsprt::AudioThreadCounter counted (&totals.stacks, testAccess (plugin->instrument).eventMutex().native_handle());
                 for (size_t p = 0; p < std::size (automated); ++p)
                     automated[p]->setValue ((float) ((index + (int) p) % 9) / 9.0f);
                 callback();

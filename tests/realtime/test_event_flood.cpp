@@ -2,6 +2,7 @@
 // processor with the demo instrument: the callback still allocates nothing, and
 // the note-offs and the pedal release at the end of the flood end every note.
 #include "AudioThreadCounter.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ constexpr int chord[] = { 48, 55, 60, 64, 67 };
 
 bool anyNoteHeld (const CQSP& plugin)
 {
-    for (const auto& voice : plugin.instrument.voices)
+    for (const auto& voice : testAccess (plugin.instrument).voices())
         if (voice->isActive() && ! voice->isReleasing())
             return true;
     return false;

@@ -1,4 +1,5 @@
 #include "support/EngineFixture.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -6,18 +7,18 @@ namespace qsptest
 {
 void setUp (MInstrument& instrument, const EngineSetup& setup)
 {
-    auto& p = instrument.params;
+    auto& p = instrument.parameters();
     p.diskStreaming = p.diskStreamingSetting = setup.streaming ? 1 : 0;
     p.sixteenBit = p.sixteenBitSetting = setup.sixteenBit ? 1 : 0;
     p.streamBufferFrames = p.streamBufferFramesSetting = setup.streamBufferFrames;
     p.polyphony = p.polyphonySetting = setup.polyphony;
-    instrument.waitForRefills = true;
+    testAccess (instrument).waitForRefills() = true;
     instrument.setSampleRate (setup.sampleRate);
     instrument.allocateVoices();
     instrument.clear();
     instrument.activateGroup (instrument.addGroup ("Test Group"));
     instrument.updateParameters();
-    instrument.applyPendingUpdates();
+    testAccess (instrument).applyPendingUpdates();
 }
 
 MSample* addWavSample (MInstrument& instrument, MGroup& group, const std::string& wavPath,
@@ -70,13 +71,13 @@ Channels render (MInstrument& instrument, int frames, int channelCount, int bloc
 
 MVoice* startVoice (MInstrument& instrument, MSample* sample, int note, int velocity)
 {
-    for (auto* voice : instrument.voiceTable)
+    for (auto* voice : testAccess (instrument).voiceTable())
     {
         if (! voice->isActive())
         {
-            voice->setStartTime (instrument.nowMs());
+            voice->setStartTime (testAccess (instrument).nowMs());
             voice->start (sample, note, velocity, 0);
-            instrument.lastNote = note;
+            testAccess (instrument).lastNote() = note;
             return voice;
         }
     }

@@ -1,4 +1,5 @@
 #include "support/NoteRig.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include "support/EngineFixture.h"
 #include "support/WavFixture.h"
@@ -10,9 +11,9 @@ namespace qsptest
 {
 NoteRig::NoteRig (int polyphony, bool streaming) : engine (std::make_unique<MInstrument>())
 {
-    engine->params.diskStreaming = streaming ? 1 : 0;
-    engine->params.streamBufferFrames = 4096;
-    engine->params.polyphony = polyphony;
+    engine->parameters().diskStreaming = streaming ? 1 : 0;
+    engine->parameters().streamBufferFrames = 4096;
+    engine->parameters().polyphony = polyphony;
     engine->allocateVoices();
     engine->clear();
 }
@@ -61,7 +62,7 @@ std::vector<float> NoteRig::render (int frames)
 std::vector<MVoice*> NoteRig::activeVoices() const
 {
     std::vector<MVoice*> result;
-    for (auto* voice : engine->voiceTable)
+    for (auto* voice : testAccess (*engine).voiceTable())
         if (voice->isActive())
             result.push_back (voice);
     return result;
@@ -70,7 +71,7 @@ std::vector<MVoice*> NoteRig::activeVoices() const
 std::vector<const MSample*> NoteRig::startedSince (double sinceMs) const
 {
     std::vector<const MSample*> result;
-    for (auto* voice : engine->voiceTable)
+    for (auto* voice : testAccess (*engine).voiceTable())
         if (voice->isActive() && ! voice->isReleasing() && voice->startTime() >= sinceMs)
             result.push_back (voice->sample());
     return result;
@@ -78,7 +79,7 @@ std::vector<const MSample*> NoteRig::startedSince (double sinceMs) const
 
 std::vector<const MSample*> NoteRig::play (int note, int velocity, int channel)
 {
-    const double before = engine->nowMs();
+    const double before = testAccess (*engine).nowMs();
     noteOn (note, velocity, 0, channel);
     render (16);
     return startedSince (before);

@@ -31,10 +31,10 @@ const Defaults& defaults()
     {
         Defaults d;
         MInstrument scratch;
-        d.instrument = scratch.params;
+        d.instrument = scratch.parameters();
         d.group = scratch.addGroup ({})->params;
-        d.name = scratch.name;
-        d.vendor = scratch.vendor;
+        d.name = scratch.name();
+        d.vendor = scratch.vendor();
         return d;
     }();
     return values;

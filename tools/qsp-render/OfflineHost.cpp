@@ -133,10 +133,7 @@ bool OfflineHost::render (const juce::MidiMessageSequence& events, std::int64_t 
                 plugin->processBlock (block, midi);
         }
 
-        int sounding = 0;
-        for (const auto& voice : plugin->instrument.voices)
-            sounding += voice->isActive() ? 1 : 0;
-        mostVoices = std::max (mostVoices, sounding);
+        mostVoices = std::max (mostVoices, plugin->instrument.voiceFigures().playing);
 
         if (! sink (block.getArrayOfReadPointers(), frames, start))
             return false;

@@ -119,7 +119,7 @@ int renderWith (OfflineHost& host, const RenderOptions& options, const juce::Mid
 
     RenderReport report;
     report.instrument = host.processor().getCurrentInstrumentPath();
-    report.missingSamples = host.processor().instrument.missingSamples.entries();
+    report.missingSamples = host.processor().instrument.missingSamples().entries();
     if (! reportMissingSamples (options, report.missingSamples))
         return 1;
 

@@ -11,6 +11,7 @@
 #include "engine/MDSVoice.h"
 #include "engine/MEngineThreads.h"
 #include "engine/MInstrument.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "engine/MSample.h"
 #include "support/QspTestSignals.h"
 #include "support/WavFixture.h"
@@ -39,7 +40,7 @@ int main (int argc, char** argv)
     std::filesystem::create_directories (folder);
 
     MInstrument instrument;
-    auto& p = instrument.params;
+    auto& p = instrument.parameters();
     p.diskStreaming = p.diskStreamingSetting = 1;
     p.sixteenBit = p.sixteenBitSetting = 1;
     p.streamBufferFrames = p.streamBufferFramesSetting = bufferFrames;
@@ -86,8 +87,8 @@ int main (int argc, char** argv)
     const auto voicesStarted = Clock::now();
     for (int v = 0; v < voiceCount; ++v)
     {
-        auto* voice = instrument.voiceTable[(size_t) v];
-        voice->setStartTime (instrument.nowMs());
+        auto* voice = testAccess (instrument).voiceTable()[(size_t) v];
+        voice->setStartTime (testAccess (instrument).nowMs());
         voice->start (group->sampleAt (v % fileCount), 60 + (v * 24) / std::max (1, voiceCount - 1), 127, 0);
     }
 
@@ -110,7 +111,7 @@ int main (int argc, char** argv)
         for (int v = 0; v < voiceCount; ++v)
         {
             auto& since = waitingSince[(size_t) v];
-            const auto* voice = static_cast<MDSVoice*> (instrument.voiceTable[(size_t) v]);
+            const auto* voice = static_cast<MDSVoice*> (testAccess (instrument).voiceTable()[(size_t) v]);
             if (! firstFillSeen[(size_t) v] && voice->fillsReady() > 0)
             {
                 firstFillSeen[(size_t) v] = true;
@@ -144,7 +145,7 @@ int main (int argc, char** argv)
     const double busy = (double) (MEngineThreads::streamingBusyNanoseconds() - busyBefore) * 1.0e-9;
     uint64_t misses = 0;
     int stillPlaying = 0;
-    for (auto& voice : instrument.voices)
+    for (auto& voice : testAccess (instrument).voices())
     {
         misses += static_cast<MDSVoice*> (voice.get())->deadlineMisses.load();
         stillPlaying += voice->isActive() ? 1 : 0;

@@ -29,6 +29,13 @@ public:
         ModelView& operator= (const ModelView&) = delete;
     };
 
+#ifdef NDEBUG
+    static constexpr bool checked = false;
+#else
+    /** Whether this build checks the instrument's entry points (and keeps the roles). */
+    static constexpr bool checked = true;
+#endif
+
     static bool rendering() noexcept { return audioDepth > 0; }
     static bool viewingModel() noexcept { return viewDepth > 0; }
 

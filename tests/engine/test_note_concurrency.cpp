@@ -2,7 +2,6 @@
 // the parameter blocks, while a host thread stores the same fields, asks for
 // updates and hands over group changes. Run under ThreadSanitizer by the test script.
 #include "engine/MRelaxed.h"
-#include "engine/MInstrumentTestAccess.h"
 #include "support/NoteRig.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +44,8 @@ void hostWrites (MInstrument& instrument, const std::atomic<bool>& running, std:
 
         const int groupIndex = round % 3;
         {
-            const qsp::ScopedLock lock (testAccess (instrument).modelMutex());
-            if (auto* group = instrument.groupAt (groupIndex))
+            const auto groups = instrument.viewGroups();
+            if (auto* group = groups.at (groupIndex))
             {
                 relaxedStore (group->params.attackScale, (float) (round % 4) * 0.5f);
                 relaxedStore (group->params.gainDb, -(float) (round % 20));
@@ -64,8 +63,8 @@ void hostWrites (MInstrument& instrument, const std::atomic<bool>& running, std:
         // The editor reads what the audio thread writes.
         for (int g = 0; g < 3; ++g)
         {
-            const qsp::ScopedLock lock (testAccess (instrument).modelMutex());
-            (void) relaxedLoad (instrument.groupAt (g)->params.active);
+            const auto groups = instrument.viewGroups();
+            (void) relaxedLoad (groups.at (g)->params.active);
         }
         (void) relaxedLoad (instrument.parameters().reverbSend);
         // A few hundred changes per second, as from a host automating; a flood would

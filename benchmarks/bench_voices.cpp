@@ -38,7 +38,7 @@ void renderVoices (benchmark::State& state)
     MInstrument instrument;
     setUp (instrument, { .streaming = streaming, .sixteenBit = sixteenBit, .polyphony = voiceCount });
     instrument.parameters().interpolation = interpolation;
-    testAccess (instrument).referenceRenderer() = reference;
+    instrument.useReferenceRenderer (reference);
     auto* sample = addWavSample (instrument, *instrument.groupAt (0), noiseWav(), [] (MSampleParams& p)
     {
         flatVoice (p);
@@ -97,7 +97,7 @@ void renderWholeInstrument (benchmark::State& state)
     p.distortionOn = p.convolutionOn = p.delayOn = p.chorusOn = p.reverbOn = 1;
     p.filterType = 1;
     p.filterCutoff = 0.5f;
-    testAccess (instrument).referenceRenderer() = reference;
+    instrument.useReferenceRenderer (reference);
     auto* sample = addWavSample (instrument, *instrument.groupAt (0), noiseWav(), [] (MSampleParams& s)
     {
         flatVoice (s);

@@ -17,15 +17,12 @@ public:
     auto& activeGroups() noexcept { return instrument.activeGroups; }
     auto& pendingEvents() noexcept { return instrument.pendingEvents; }
     auto& eventMutex() noexcept { return instrument.eventMutex; }
-    auto& modelMutex() noexcept { return instrument.modelMutex; }
     auto& instrumentFile() noexcept { return instrument.instrumentFile; }
     auto& controllerValue() noexcept { return instrument.controllerValue; }
-    auto& program() noexcept { return instrument.program; }
     auto& suspended() noexcept { return instrument.suspended; }
     auto& sustainDown() noexcept { return instrument.sustainDown; }
     auto& lastNote() noexcept { return instrument.lastNote; }
     auto& waitForRefills() noexcept { return instrument.waitForRefills; }
-    auto& offline() noexcept { return instrument.offline; }
     auto& filterLeft() noexcept { return instrument.filterLeft; }
     auto& tempoBpm() noexcept { return instrument.tempoBpm; }
     auto& beatUnit() noexcept { return instrument.beatUnit; }
@@ -33,19 +30,14 @@ public:
     auto& bendTargetRatio() noexcept { return instrument.bendTargetRatio; }
     auto& bendRangeSemitones() noexcept { return instrument.bendRangeSemitones; }
     auto& masterGainTarget() noexcept { return instrument.masterGainTarget; }
-    auto& sampleRate() noexcept { return instrument.sampleRate; }
     auto& random() noexcept { return instrument.random; }
-    auto& referenceRenderer() noexcept { return instrument.referenceRenderer; }
-    auto& wideVectors() noexcept { return instrument.wideVectors; }
     auto& name() noexcept { return instrument.instrumentName; }
     auto& vendor() noexcept { return instrument.instrumentVendor; }
     auto& comment() noexcept { return instrument.instrumentComment; }
     auto& layoutXml() noexcept { return instrument.layout; }
     auto& backgroundImage() noexcept { return instrument.picture; }
-    auto& missingSamples() noexcept { return instrument.missing; }
 
     double nowMs() const { return instrument.nowMs(); }
-    MFrameContext frameContext() const { return instrument.frameContext(); }
     void applyPendingUpdates() { instrument.applyPendingUpdates(); }
 
 private:

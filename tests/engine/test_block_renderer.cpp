@@ -101,8 +101,8 @@ std::vector<std::vector<float>> renderScene (const Scene& scene, const std::stri
     instrument.updateParameters();
     for (int g = 0; g < instrument.groupCount(); ++g)
         instrument.groupAt (g)->updateSamples();
-    testAccess (instrument).referenceRenderer() = renderer == Renderer::reference;
-    testAccess (instrument).wideVectors() = renderer == Renderer::widest;
+    instrument.useReferenceRenderer (renderer == Renderer::reference);
+    instrument.useWideVectors (renderer == Renderer::widest);
 
     std::vector<std::vector<float>> out ((size_t) scene.channels);
     std::vector<std::vector<float>> block ((size_t) scene.channels, std::vector<float> ((size_t) scene.blockSize));

@@ -41,7 +41,7 @@ qse::InstrumentEntry instrumentOf (const StateInstrument& which)
     instrument.embedded = which.fileName != "missing.qse";
     instrument.name = which.fileName;
     instrument.layout = "<player/>";
-    auto& p = instrument.parameters();
+    auto& p = instrument.params;
     p.polyphonySetting = 4;
     p.diskStreamingSetting = which.groups == 3 ? 1 : 0;
     p.streamBufferFramesSetting = 256;

@@ -3,6 +3,7 @@
 #include "FuzzCheck.h"
 
 #include "engine/MActiveSettings.h"
+#include "engine/MInstrumentTestAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,12 +78,12 @@ MInstrument& instrumentFor (const PlayOptions& options)
     p.polyphonySetting = 2;
     MActiveSettings::takeStoredSettings (p);
     p.interpolation = options.interpolation;
-    instrument.waitForRefills = true;
+    testAccess (instrument).waitForRefills() = true;
     instrument.clear();
     instrument.allocateVoices();
     instrument.activateGroup (instrument.addGroup ("Fuzz"));
     instrument.updateParameters();
-    instrument.applyPendingUpdates();
+    testAccess (instrument).applyPendingUpdates();
     return instrument;
 }
 
@@ -101,7 +102,7 @@ void playSample (MInstrument& instrument, std::unique_ptr<MSample> sample, const
     p.loopEnd = options.loopEnd;
     sample->finalize();
 
-    auto& group = *instrument.groups.front();
+    auto& group = *instrument.groupAt (0);
     QSP_FUZZ_CHECK (group.addSample (sample.release()));
     group.updateSamples();
 

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     static MInstrument instrument;
-    instrument.layoutXml.assign (reinterpret_cast<const char*> (data), size);
+    instrument.setLayoutXml (std::string (reinterpret_cast<const char*> (data), size));
 
     qspfuzz::SilentDialogs dialogs;
     CPlayerGUI panel (&instrument, nullptr);

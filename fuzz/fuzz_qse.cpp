@@ -8,6 +8,7 @@
 #include "FuzzWavFiles.h"
 
 #include "engine/MInstrument.h"
+#include "engine/MInstrumentTestAccess.h"
 #include "engine/QSEDelegate.h"
 
 #include <cmath>
@@ -44,8 +45,8 @@ public:
 void checkModel (const MInstrument& instrument)
 {
     QSP_FUZZ_CHECK ((instrument.groupCount() == 0) == (instrument.currentGroup() == nullptr));
-    QSP_FUZZ_CHECK (instrument.groupCount() == 0 || ! instrument.activeGroups.empty());
-    for (const auto* group : instrument.activeGroups)
+    QSP_FUZZ_CHECK (instrument.groupCount() == 0 || ! testAccess (instrument).activeGroups().empty());
+    for (const auto* group : testAccess (instrument).activeGroups())
         QSP_FUZZ_CHECK (group->params.active == 1);
 }
 
@@ -58,7 +59,7 @@ void play (MInstrument& instrument)
     // Preparing again silences the effects, so no tail of an earlier input (a
     // delay line, a reverb) decides what this one plays.
     instrument.setSampleRate (44100.0f);
-    instrument.applyPendingUpdates();
+    testAccess (instrument).applyPendingUpdates();
     for (const int note : { 36, 60, 84 })
         instrument.addEvent (0x90, 0, note, 30 + note, note / 4);
     for (int block = 0; block < 4; ++block)
@@ -89,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     Delegate delegate;
     instrument.setDelegate (&delegate);
-    instrument.waitForRefills = true;
+    testAccess (instrument).waitForRefills() = true;
 
     std::string text;
     instrument.peekHeader (path, text, 1);

@@ -47,7 +47,7 @@ qse::InstrumentEntry instrumentWith (bool embedded, bool sixteenBit, bool stream
 {
     auto instrument = qse::newInstrument();
     instrument.embedded = embedded;
-    auto& p = instrument.parameters();
+    auto& p = instrument.params;
     p.sixteenBitSetting = sixteenBit ? 1 : 0;
     p.diskStreamingSetting = streaming ? 1 : 0;
     p.streamBufferFramesSetting = streaming ? 64 : 4096;

@@ -69,6 +69,7 @@ MInstrument::~MInstrument()
 
 void MInstrument::resetParameters()
 {
+    QSP_CONTROL_THREAD_ENTRY();
     auto& p = params;
     p.interpolation = 2;
     p.velocityCurve = 0;
@@ -95,6 +96,7 @@ void MInstrument::resetParameters()
     p.reverbWidth = 0.7f;
     p.reverbMix = 0.5f;
 
+    QSP_OUTSIDE_MODEL_VIEW();
     const qsp::ScopedLock lock (modelMutex);
     instrumentName = "Untitled";
     instrumentVendor = "Brantwell";

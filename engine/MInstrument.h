@@ -43,8 +43,6 @@
 #include <string>
 #include <vector>
 
-class MInstrumentTestAccess;
-
 class MInstrument : public QSEThreadClient
 {
 public:
@@ -239,7 +237,6 @@ public:
     void serviceStreams() override;
 
 private:
-    friend class GroupsView;
     friend class MInstrumentTestAccess;
     // The engine's own parts read the instrument-wide state in their per-sample paths.
     friend class MVoice;

@@ -57,6 +57,7 @@ public:
         events make room as MEventAdmission says (a release is never lost);
         more changes are dropped. */
     static constexpr int maxQueuedEvents = 4096;
+    /** After this long without a block, postChange() applies group changes itself. */
     static constexpr double audioIdleMs = 200.0;
 
     class GroupsView;

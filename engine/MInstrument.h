@@ -30,6 +30,7 @@
 #include "engine/QSEDelegate.h"
 #include "engine/QSEThreadClient.h"
 #include "platform/QspPlatform.h"
+#include "platform/QspVersion.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,7 +49,7 @@ public:
     MInstrument (const MInstrument&) = delete;
     MInstrument& operator= (const MInstrument&) = delete;
 
-    static constexpr int engineVersion() { return 21001; }
+    static constexpr int engineVersion() { return qsp::version::engineNumber; }
     /** A block's queue holds this many events, and as many group changes. More
         events make room as MEventAdmission says (a release is never lost);
         more changes are dropped. */

@@ -74,8 +74,8 @@ void MInstrument::resetParameters()
     p.velocityCurve = 0;
     p.gainDb = 0.0f;
     p.lfoShape = 0;
-    p.lfoTarget = 1;
-    p.lfoDepthSource = 1;
+    p.lfoTarget = storedNumber (MLfoTarget::pitch);
+    p.lfoDepthSource = storedNumber (MLfoSource::modWheel);
     p.lfoRateHz = 3.0f;
     p.lfoDepth = 0.0f;
     p.velocityFloorDb = -48;

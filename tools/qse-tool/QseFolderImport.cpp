@@ -16,8 +16,6 @@ namespace qse
 namespace
 {
 constexpr int maxFolderFiles = 20'000;
-constexpr int loopModeOneShot = 1;
-constexpr int selectionRoundRobin = 1;
 
 /** What a file's name says about where it belongs. */
 struct NameFacts
@@ -197,8 +195,8 @@ bool importFolder (const std::string& folderPath, const std::string& outputPath,
                 p.lowVelocity = layers[(std::size_t) layer].first;
                 p.highVelocity = layers[(std::size_t) layer].second;
             }
-            if (release && p.loopMode == 0)
-                p.loopMode = loopModeOneShot;
+            if (release && p.loopModeNow() == MLoopMode::none)
+                p.loopMode = storedNumber (MLoopMode::oneShot);
 
             auto [slot, newGroup_] = groupOf.emplace (release, instrument.groups.size());
             if (newGroup_)
@@ -206,7 +204,7 @@ bool importFolder (const std::string& folderPath, const std::string& outputPath,
                 auto group = newGroup (release ? "Release" : "Samples");
                 group.params.active = 1;
                 group.params.releaseTrigger = release ? 1 : 0;
-                group.params.selection = roundRobins ? selectionRoundRobin : 0;
+                group.params.selection = storedNumber (roundRobins ? MSampleSelection::roundRobin : MSampleSelection::stack);
                 instrument.groups.push_back (std::move (group));
             }
             instrument.groups[slot->second].samples.push_back (std::move (sample));

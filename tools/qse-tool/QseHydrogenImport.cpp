@@ -16,8 +16,6 @@ namespace qse
 namespace
 {
 constexpr int firstDrumKey = 36;
-constexpr int loopModeNone = 0, loopModeOneShot = 1;
-constexpr int selectionStack = 0, selectionRoundRobin = 1, selectionRandom = 3;
 constexpr double hydrogenRate = 44100.0; // envelope times are frames at the kit's playback rate
 constexpr std::int64_t maxKitBytes = 16 << 20;
 
@@ -219,7 +217,9 @@ bool importHydrogenKit (const std::string& kitPath, const std::string& outputPat
         for (const auto* component : drum.getChildWithTagNameIterator ("instrumentComponent"))
             if (algorithm.isEmpty())
                 algorithm = textOf (*component, "sampleSelectionAlgo");
-        group.params.selection = algorithm == "ROUND_ROBIN" ? selectionRoundRobin : algorithm == "RANDOM" ? selectionRandom : selectionStack;
+        group.params.selection = storedNumber (algorithm == "ROUND_ROBIN" ? MSampleSelection::roundRobin
+                                               : algorithm == "RANDOM"    ? MSampleSelection::totalRandom
+                                                                          : MSampleSelection::stack);
 
         const double instrumentGain = numberOf (drum, "gain", 1) * numberOf (drum, "volume", 1);
         const float pan = panOf (drum);
@@ -276,7 +276,7 @@ bool importHydrogenKit (const std::string& kitPath, const std::string& outputPat
             p.gainDb = decibelsOf (instrumentGain * layer.gain * layer.componentGain);
             p.pan = pan;
             p.fineTuneCents = (float) std::clamp (100.0 * (pitchOffset + layer.pitch), -4800.0, 4800.0);
-            p.loopMode = stopsOnNoteOff ? loopModeNone : loopModeOneShot;
+            p.loopMode = storedNumber (stopsOnNoteOff ? MLoopMode::none : MLoopMode::oneShot);
             p.loopStart = 0;
             p.loopEnd = p.endFrame;
             p.attackMs = (float) std::clamp (numberOf (drum, "Attack", 0) / hydrogenRate * 1000.0, 0.0, 600000.0);

@@ -187,7 +187,7 @@ bool sampleFromWav (const std::string& wavPath, std::string storedName, SampleEn
     p.releaseMs = 100.0f;
     if (wave.hasLoop())
     {
-        p.loopMode = 2;
+        p.loopMode = storedNumber (MLoopMode::loop);
         p.loopStart = (std::uint64_t) std::max<std::int64_t> (0, wave.getLoopStart());
         p.loopEnd = (std::uint64_t) std::max<std::int64_t> (0, wave.getLoopEnd());
     }
@@ -297,7 +297,7 @@ std::string checkPlayable (const InstrumentEntry& instrument)
             if (frames > 0 && p.endFrame >= frames)
                 return at + ": field \"endFrame\" " + std::to_string (p.endFrame) + " is beyond the sound's last frame "
                      + std::to_string (frames - 1);
-            if (p.loopMode == 2 && (p.loopEnd > frames || p.loopStart >= p.loopEnd))
+            if (p.loopModeNow() == MLoopMode::loop && (p.loopEnd > frames || p.loopStart >= p.loopEnd))
                 return at + ": the loop " + std::to_string (p.loopStart) + " to " + std::to_string (p.loopEnd)
                      + " (fields \"loopStart\", \"loopEnd\") lies outside the sound's " + std::to_string (frames) + " frames";
         }

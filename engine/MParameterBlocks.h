@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/MRelaxed.h"
+#include "engine/MStoredNumber.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,13 +18,6 @@ enum class MLfoSource : int32_t { none = 0, modWheel = 1, afterTouch = 2, veloci
 enum class MGroupActivation : int32_t { always = 0, channel = 1, note = 2, controller = 3, program = 4, manual = 5 };
 enum class MSampleSelection : int32_t { stack = 0, roundRobin = 1, randomRobin = 2, totalRandom = 3 };
 enum class MLoopMode : int32_t { none = 0, oneShot = 1, loop = 2 };
-
-/** The number a mode is stored as. */
-template <typename Mode>
-constexpr int32_t storedNumber (Mode mode)
-{
-    return static_cast<int32_t> (mode);
-}
 
 struct MInstrumentParams
 {

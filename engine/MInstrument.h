@@ -50,10 +50,6 @@ public:
     MInstrument& operator= (const MInstrument&) = delete;
 
     static constexpr int engineVersion() { return qsp::version::engineNumber; }
-    /** A block's queue holds this many events, and as many group changes. More
-        events make room as MEventAdmission says (a release is never lost);
-        more changes are dropped. */
-    static constexpr int maxQueuedEvents = 4096;
 
     void setDelegate (QSEDelegate* newDelegate) { delegate = newDelegate; }
     QSEDelegate* getDelegate() const { return delegate; }
@@ -79,7 +75,7 @@ public:
         it); empty when its header reads. */
     std::string headerProblem (const std::string& path) const;
     /** Closes the sound files of samples not read for a second while more than
-        1000 WAV files are open. Loading thread. */
+        1000 WAV files are open (qsp::limits::keptOpenSoundFiles). Loading thread. */
     void closeIdleSampleFiles();
 
     int groupCount() const { return (int) groups.size(); }

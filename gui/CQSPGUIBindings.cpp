@@ -4,6 +4,7 @@
 
 #include "engine/MRelaxed.h"
 #include "gui/CBindings.h"
+#include "platform/QspLimits.h"
 #include "processor/CInstrumentText.h"
 #include "processor/CQSP.h"
 
@@ -13,8 +14,6 @@ using qsp::relaxedStore;
 
 namespace
 {
-// Longer target texts would cost a slow parse on every refresh; no instrument has that many groups.
-constexpr int maxTargetDigits = 1000;
 constexpr int controllerStatus = 0xB0;
 } // namespace
 
@@ -33,7 +32,7 @@ juce::Array<int> CQSPGUI::getTargetGroups (const juce::Component& control) const
     auto& instrument = processor->instrument;
     const qsp::ScopedLock lock (instrument.modelMutex);
     const auto& text = control.getProperties()["9"];
-    if (! text.isVoid() && text.toString().length() <= maxTargetDigits)
+    if (! text.isVoid() && text.toString().length() <= qsp::limits::maxTargetDigits)
     {
         juce::BigInteger bits;
         bits.parseString (text.toString(), 10);

@@ -2,6 +2,7 @@
 
 #include "QseImportRanges.h"
 #include "QseSoundPlacer.h"
+#include "platform/QspLimits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,8 +16,6 @@ namespace qse
 {
 namespace
 {
-constexpr int maxFolderFiles = 20'000;
-
 /** What a file's name says about where it belongs. */
 struct NameFacts
 {
@@ -109,8 +108,8 @@ bool importFolder (const std::string& folderPath, const std::string& outputPath,
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (outputPath.c_str()));
     auto files = folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles);
     files.sort();
-    if (files.size() > maxFolderFiles)
-        return (error = "\"" + folderPath + "\" holds more than " + std::to_string (maxFolderFiles) + " files"), false;
+    if (files.size() > qsp::limits::maxImportFolderFiles)
+        return (error = "\"" + folderPath + "\" holds more than " + std::to_string (qsp::limits::maxImportFolderFiles) + " files"), false;
 
     const auto converted = output.getParentDirectory().getChildFile (output.getFileNameWithoutExtension() + " samples");
     std::vector<Found> found;

@@ -2,6 +2,7 @@
 
 #include "QseImportRanges.h"
 #include "QseSoundPlacer.h"
+#include "platform/QspLimits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -17,7 +18,6 @@ namespace
 {
 constexpr int firstDrumKey = 36;
 constexpr double hydrogenRate = 44100.0; // envelope times are frames at the kit's playback rate
-constexpr std::int64_t maxKitBytes = 16 << 20;
 
 struct DrumName
 {
@@ -127,10 +127,10 @@ bool importHydrogenKit (const std::string& kitPath, const std::string& outputPat
 {
     const auto kitFile = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (kitPath.c_str()));
     const auto folder = kitFile.getParentDirectory();
-    if (kitFile.getSize() > maxKitBytes)
+    if (kitFile.getSize() > qsp::limits::maxHydrogenKitBytes)
         return (error = "\"" + kitPath + "\" is too large for a drum kit description"), false;
     std::string text;
-    if (! readSourceText (kitFile.getFullPathName().toStdString(), (std::size_t) maxKitBytes, text))
+    if (! readSourceText (kitFile.getFullPathName().toStdString(), (std::size_t) qsp::limits::maxHydrogenKitBytes, text))
         return (error = "cannot read \"" + kitPath + "\""), false;
     // JUCE's parser reads past the end of text that is not UTF-8, so such a file is refused first.
     if (text.find ('\0') != std::string::npos || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))

@@ -4,6 +4,7 @@
 #include "QseReplacingFile.h"
 #include "engine/MDefaultLayout.h"
 #include "engine/MInstrument.h"
+#include "platform/QspLimits.h"
 #include "platform/QspPlatform.h"
 #include "sound/MLittleEndian.h"
 #include "sound/MWaveFile.h"
@@ -74,22 +75,22 @@ bool checkText (const std::string& value, std::size_t maxBytes, const std::strin
 
 bool checkEntry (const InstrumentEntry& instrument, std::string& error)
 {
-    if (! checkText (instrument.name, format::maxTextBytes, "the name", error)
-        || ! checkText (instrument.vendor, format::maxTextBytes, "the vendor", error)
-        || ! checkText (instrument.comment, format::maxTextBytes, "the comment", error)
-        || ! checkText (instrument.layout, format::maxLayoutBytes, "the layout", error))
+    if (! checkText (instrument.name, qsp::limits::maxFileTextBytes, "the name", error)
+        || ! checkText (instrument.vendor, qsp::limits::maxFileTextBytes, "the vendor", error)
+        || ! checkText (instrument.comment, qsp::limits::maxFileTextBytes, "the comment", error)
+        || ! checkText (instrument.layout, qsp::limits::maxFileLayoutBytes, "the layout", error))
         return false;
     if (instrument.image.size() > (std::size_t) INT32_MAX)
         return (error = "the image is larger than 2 GiB"), false;
     for (const auto& entry : instrument.list)
-        if (! checkText (entry, format::maxTextBytes, "a list entry", error))
+        if (! checkText (entry, qsp::limits::maxFileTextBytes, "a list entry", error))
             return false;
     for (const auto& group : instrument.groups)
     {
-        if (! checkText (group.name, format::maxTextBytes, "group name \"" + group.name.substr (0, 40) + "\"", error))
+        if (! checkText (group.name, qsp::limits::maxFileTextBytes, "group name \"" + group.name.substr (0, 40) + "\"", error))
             return false;
         for (const auto& sample : group.samples)
-            if (! checkText (sample.name, format::maxTextBytes, "sample name \"" + sample.name.substr (0, 40) + "\"", error))
+            if (! checkText (sample.name, qsp::limits::maxFileTextBytes, "sample name \"" + sample.name.substr (0, 40) + "\"", error))
                 return false;
     }
     return true;

@@ -75,7 +75,7 @@ public:
         it); empty when its header reads. */
     std::string headerProblem (const std::string& path) const;
     /** Closes the sound files of samples not read for a second while more than
-        1000 WAV files are open (qsp::limits::keptOpenSoundFiles). Loading thread. */
+        1000 WAV files are open. Loading thread. */
     void closeIdleSampleFiles();
 
     int groupCount() const { return (int) groups.size(); }

@@ -6,6 +6,7 @@
 #include "engine/MEngineThreads.h"
 #include "engine/MRelaxed.h"
 #include "engine/MSample.h"
+#include "platform/QspLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,10 +28,10 @@ MInstrument::MInstrument() : offlineSeed (nextOfflineSeed())
 {
     MConversions::buildTables();
 
-    pendingEvents.reserve (maxQueuedEvents);
-    dueEvents.reserve (maxQueuedEvents);
-    pendingChanges.reserve (maxQueuedEvents);
-    dueChanges.reserve (maxQueuedEvents);
+    pendingEvents.reserve (qsp::limits::maxQueuedEvents);
+    dueEvents.reserve (qsp::limits::maxQueuedEvents);
+    pendingChanges.reserve (qsp::limits::maxQueuedEvents);
+    dueChanges.reserve (qsp::limits::maxQueuedEvents);
 
     lfo.setSampleRate (44100.0f);
     lfo.setShape (0);
@@ -75,8 +76,8 @@ void MInstrument::resetParameters()
     p.velocityCurve = 0;
     p.gainDb = 0.0f;
     p.lfoShape = 0;
-    p.lfoTarget = 1;
-    p.lfoDepthSource = 1;
+    p.lfoTarget = storedNumber (MLfoTarget::pitch);
+    p.lfoDepthSource = storedNumber (MLfoSource::modWheel);
     p.lfoRateHz = 3.0f;
     p.lfoDepth = 0.0f;
     p.velocityFloorDb = -48;
@@ -261,7 +262,7 @@ void MInstrument::postChange (EngineChange change)
     QSP_OUTSIDE_MODEL_VIEW();
     {
         const qsp::ScopedLock lock (eventMutex);
-        if ((int) pendingChanges.size() < maxQueuedEvents)
+        if ((int) pendingChanges.size() < qsp::limits::maxQueuedEvents)
             pendingChanges.push_back (change);
     }
     // With audio stopped (no device, a host's engine halted) nobody else would
@@ -379,7 +380,7 @@ void MInstrument::addEvent (int status, int channel, int data1, int data2, int o
     event.offset = offset < 0 ? 0 : offset;
 
     const qsp::ScopedLock lock (eventMutex);
-    MEventAdmission::admit (pendingEvents, (size_t) maxQueuedEvents, event, pendingTally, droppedEventCounters);
+    MEventAdmission::admit (pendingEvents, (size_t) qsp::limits::maxQueuedEvents, event, pendingTally, droppedEventCounters);
 }
 
 void MInstrument::addMidi (const uint8_t* bytes, int offset)

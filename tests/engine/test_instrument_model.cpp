@@ -6,6 +6,7 @@
 #include "engine/MInstrumentTestAccess.h"
 #include "engine/MLFO.h"
 #include "engine/MSample.h"
+#include "platform/QspLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -422,9 +423,9 @@ TEST (EventQueue, OffsetMinusOneIsDueAtTheFirstSampleAndTheQueueIsBounded)
     EXPECT_EQ (testAccess (instrument).pendingEvents()[0].status, 0x93);
     EXPECT_EQ (testAccess (instrument).pendingEvents()[0].offset, 0);
 
-    for (int i = 0; i < MInstrument::maxQueuedEvents + 10; ++i)
+    for (int i = 0; i < qsp::limits::maxQueuedEvents + 10; ++i)
         instrument.addEvent (0xB0, 0, 1, 2, 0);
-    EXPECT_EQ ((int) testAccess (instrument).pendingEvents().size(), MInstrument::maxQueuedEvents);
+    EXPECT_EQ ((int) testAccess (instrument).pendingEvents().size(), qsp::limits::maxQueuedEvents);
 }
 
 TEST (EventQueue, ResetControllersQueuesValueZeroForAllButTheKeptOnes)

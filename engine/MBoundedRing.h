@@ -55,22 +55,30 @@ public:
         }
     }
 
-    /** Consumer: the oldest item, or null when there is none or its producer has
-        not finished putting it in yet (it is then taken at the next look). */
-    const Item* front() const noexcept
+    /** Consumer: the item ahead places after the oldest, or null when there is
+        none or its producer has not finished putting it in yet (it, and what came
+        after it, are then taken at a later look). */
+    const Item* peek (size_t ahead = 0) const noexcept
     {
-        const auto& place = places[readPosition & mask];
-        if (place.sequence.load (std::memory_order_acquire) != readPosition + 1)
+        const auto position = readPosition + ahead;
+        const auto& place = places[position & mask];
+        if (place.sequence.load (std::memory_order_acquire) != position + 1)
             return nullptr;
         return &place.item;
     }
 
-    /** Consumer, after front() returned an item: frees its place for the producers. */
+    /** Consumer, after peek() returned the oldest item: frees its place for the producers. */
     void pop() noexcept
     {
         places[readPosition & mask].sequence.store (readPosition + capacity, std::memory_order_release);
         ++readPosition;
     }
+
+    /** Consumer: the position of the oldest item, counted from the first ever put in. */
+    size_t readIndex() const noexcept { return readPosition; }
+
+    /** Any thread: the position the next item put in will take. */
+    size_t writeIndex() const noexcept { return writePosition.load (std::memory_order_relaxed); }
 
 private:
     static constexpr size_t mask = capacity - 1;

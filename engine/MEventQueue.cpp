@@ -1,7 +1,6 @@
 #include "engine/MEventQueue.h"
 
 #include <algorithm>
-#include <iterator>
 
 namespace
 {
@@ -9,106 +8,94 @@ constexpr size_t releaseKeys = (size_t) MQueueTally::releaseKeyCount;
 } // namespace
 
 MEventQueue::MEventQueue()
-    : overflow (std::make_unique<OverflowPlace[]> (releaseKeys)), overflowTaken (std::make_unique<Arrival[]> (releaseKeys))
+    : setAsidePlaces (std::make_unique<SetAsidePlace[]> (releaseKeys)), taken (std::make_unique<SetAside[]> (releaseKeys))
 {
+}
+
+std::atomic<size_t>& MEventQueue::waitingOf (const EngineEvent& event) noexcept
+{
+    return waiting[(size_t) MEventAdmission::worthOf (event)];
 }
 
 void MEventQueue::push (const EngineEvent& event) noexcept
 {
-    Arrival arrival;
-    arrival.event = event;
-    arrival.order = arrivals.fetch_add (1, std::memory_order_relaxed);
+    auto& waitingNow = waitingOf (event);
+    const bool room = waitingNow.fetch_add (1, std::memory_order_relaxed) < capacity;
+    // The ring has room for capacity events of every worth, so with room it takes this one.
+    if (room && ring.tryPush (event))
+        return;
+    waitingNow.fetch_sub (1, std::memory_order_relaxed);
 
-    using Worth = MEventAdmission::Worth;
     switch (MEventAdmission::worthOf (event))
     {
-        case Worth::controller:
-            if (! controllers.tryPush (arrival))
-                droppedCounters.controllers.fetch_add (1, std::memory_order_relaxed);
-            break;
-        case Worth::note:
-            if (! notes.tryPush (arrival))
-                droppedCounters.notes.fetch_add (1, std::memory_order_relaxed);
-            break;
-        case Worth::release:
-            if (! releases.tryPush (arrival))
-                pushOverflowRelease (arrival);
-            break;
+        case MEventAdmission::Worth::controller: droppedCounters.controllers.fetch_add (1, std::memory_order_relaxed); break;
+        case MEventAdmission::Worth::note: droppedCounters.notes.fetch_add (1, std::memory_order_relaxed); break;
+        case MEventAdmission::Worth::release: setAside (event); break;
     }
 }
 
-void MEventQueue::pushOverflowRelease (const Arrival& arrival) noexcept
+void MEventQueue::setAside (const EngineEvent& release) noexcept
 {
-    auto& place = overflow[MEventAdmission::releaseKey (arrival.event)];
-    auto expected = (uint8_t) OverflowPlace::empty;
+    auto& place = setAsidePlaces[MEventAdmission::releaseKey (release)];
+    auto expected = (uint8_t) SetAsidePlace::empty;
     // Another release of the key is there (or going in): this one repeats it.
-    if (! place.state.compare_exchange_strong (expected, OverflowPlace::filling, std::memory_order_acquire,
+    if (! place.state.compare_exchange_strong (expected, SetAsidePlace::filling, std::memory_order_acquire,
                                                std::memory_order_relaxed))
     {
         droppedCounters.repeatedReleases.fetch_add (1, std::memory_order_relaxed);
         return;
     }
-    place.arrival = arrival;
-    place.state.store (OverflowPlace::full, std::memory_order_release);
-    overflowHeld.fetch_add (1, std::memory_order_release);
+    place.release.event = release;
+    place.release.position = ring.writeIndex();
+    place.release.order = setAsideOrder.fetch_add (1, std::memory_order_relaxed);
+    place.state.store (SetAsidePlace::full, std::memory_order_release);
+    setAsideHeld.fetch_add (1, std::memory_order_release);
 }
 
-size_t MEventQueue::takeOverflow() noexcept
+size_t MEventQueue::takeSetAside (size_t end) noexcept
 {
-    if (overflowHeld.load (std::memory_order_acquire) <= 0)
+    if (setAsideHeld.load (std::memory_order_acquire) <= 0)
         return 0;
 
     size_t count = 0;
     for (size_t key = 0; key < releaseKeys; ++key)
     {
-        auto& place = overflow[key];
-        if (place.state.load (std::memory_order_acquire) != OverflowPlace::full)
+        auto& place = setAsidePlaces[key];
+        // One set aside after the ring's taken part waits with what came after it.
+        if (place.state.load (std::memory_order_acquire) != SetAsidePlace::full || place.release.position > end)
             continue;
-        overflowTaken[count++] = place.arrival;
-        place.state.store (OverflowPlace::empty, std::memory_order_release);
-        overflowHeld.fetch_sub (1, std::memory_order_relaxed);
+        taken[count++] = place.release;
+        place.state.store (SetAsidePlace::empty, std::memory_order_release);
+        setAsideHeld.fetch_sub (1, std::memory_order_relaxed);
     }
-    std::sort (overflowTaken.get(), overflowTaken.get() + count,
-               [] (const Arrival& a, const Arrival& b) { return a.order < b.order; });
+    std::sort (taken.get(), taken.get() + count, [] (const SetAside& a, const SetAside& b) {
+        return a.position != b.position ? a.position < b.position : a.order < b.order;
+    });
     return count;
 }
 
 void MEventQueue::takeInto (std::vector<EngineEvent>& due) noexcept
 {
     due.clear();
-    const size_t overflowCount = takeOverflow();
-    size_t overflowNext = 0;
+    const auto admit = [&] (const EngineEvent& event) { MEventAdmission::admit (due, capacity, event, tally, droppedCounters); };
 
-    MBoundedRing<Arrival, capacity>* const rings[] = { &releases, &notes, &controllers };
-    // Each ring gives at most its capacity per take, so producers that keep
-    // queuing cannot keep the consumer here.
-    size_t taken[std::size (rings)] = {};
+    // The part of the ring ready to take: up to the first event still going in.
+    size_t ready = 0;
+    while (ready < ringCapacity && ring.peek (ready) != nullptr)
+        ++ready;
+    const size_t first = ring.readIndex();
+    const size_t setAsideCount = takeSetAside (first + ready);
 
-    for (;;)
+    size_t next = 0;
+    for (size_t position = first; position < first + ready; ++position)
     {
-        const Arrival* oldest = nullptr;
-        size_t from = std::size (rings);
-        for (size_t r = 0; r < std::size (rings); ++r)
-        {
-            if (taken[r] == capacity)
-                continue;
-            const auto* head = rings[r]->front();
-            if (head != nullptr && (oldest == nullptr || head->order < oldest->order))
-            {
-                oldest = head;
-                from = r;
-            }
-        }
-        if (overflowNext < overflowCount && (oldest == nullptr || overflowTaken[overflowNext].order < oldest->order))
-        {
-            MEventAdmission::admit (due, capacity, overflowTaken[overflowNext++].event, tally, droppedCounters);
-            continue;
-        }
-        if (oldest == nullptr)
-            return;
-
-        MEventAdmission::admit (due, capacity, oldest->event, tally, droppedCounters);
-        rings[from]->pop();
-        ++taken[from];
+        for (; next < setAsideCount && taken[next].position <= position; ++next)
+            admit (taken[next].event);
+        const auto event = *ring.peek();
+        ring.pop();
+        waitingOf (event).fetch_sub (1, std::memory_order_relaxed);
+        admit (event);
     }
+    for (; next < setAsideCount; ++next)
+        admit (taken[next].event);
 }

@@ -1,19 +1,20 @@
 // The events handed to the audio thread: any thread queues, the audio thread takes
 // a block's worth at the start of each block. Neither side locks or allocates.
 //
-// Queuing only files an event by worth (MEventAdmission) into a bounded ring of
-// its own, stamped with its place in the order of arrival. Taking merges the rings
-// back into that order and admits the events one by one into the block's queue,
-// as MEventAdmission says; so a block sees what it would had every event been
-// admitted the moment it came. The rings hold as many events as a block's queue,
-// which is exactly as many as could still matter when they are full:
-//  - 4096 controllers already waiting mean the queue is full, and a controller
-//    arriving at a full queue is dropped;
+// Events go into one bounded ring in the order they arrive. Taking admits them one
+// by one into the block's queue as MEventAdmission says, so a block sees what it
+// would had every event been admitted the moment it came. The ring is never
+// allowed to hold more of a worth than the block's queue holds, which is exactly
+// as many as can still matter:
+//  - 4096 controllers waiting mean the queue is full, and a controller arriving
+//    at a full queue is dropped;
 //  - 4096 notes mean the queue is full and every controller in it has given way
 //    to the later notes, so a note arriving now is dropped;
 //  - 4096 releases mean the queue holds nothing but releases. A release arriving
-//    then is kept on one place per release key (a note and channel, a pedal, a
-//    channel): one already there is a repeat of it, which admission drops anyway.
+//    then is kept aside on one place per release key (a note and channel, a pedal,
+//    a channel), stamped with where in the ring it came; one already there is a
+//    repeat of it, which admission drops anyway.
+// A producer therefore decides at once, never waiting for room.
 #pragma once
 
 #include "engine/MBoundedRing.h"
@@ -28,7 +29,7 @@
 class MEventQueue
 {
 public:
-    /** The events a block's queue holds, and each ring. */
+    /** The events a block's queue holds, and the most of each worth waiting. */
     static constexpr size_t capacity = 4096;
 
     MEventQueue();
@@ -37,22 +38,31 @@ public:
     void push (const EngineEvent& event) noexcept;
 
     /** One consumer at a time: empties due (which holds capacity events already)
-        and admits into it what arrived since the last take, in arrival order.
-        What its producer is still putting in comes at the next take. */
+        and admits into it what arrived since the last take, in arrival order. An
+        event its producer is still putting in, and all that arrived after it,
+        come at the next take. */
     void takeInto (std::vector<EngineEvent>& due) noexcept;
 
     /** What could not be kept since the queue was made. Any thread. */
     MDroppedEvents dropped() const { return droppedCounters.read(); }
 
 private:
-    struct Arrival
+    static constexpr size_t worths = 3;
+    /** Room for as many of every worth as may wait at once. */
+    static constexpr size_t ringCapacity = 4 * capacity;
+    static_assert (ringCapacity >= worths * capacity);
+
+    /** A release that came while capacity of them were waiting. */
+    struct SetAside
     {
         EngineEvent event;
+        /** The ring position of the next event to come after it, and the order
+            among releases set aside at the same position. */
+        size_t position = 0;
         uint64_t order = 0;
     };
 
-    /** A release that found its ring full, kept on the place of its key. */
-    struct OverflowPlace
+    struct SetAsidePlace
     {
         enum State : uint8_t
         {
@@ -62,21 +72,25 @@ private:
         };
 
         std::atomic<uint8_t> state { empty };
-        Arrival arrival;
+        SetAside release;
     };
 
-    void pushOverflowRelease (const Arrival& arrival) noexcept;
-    /** Moves the overflowed releases into overflowTaken, oldest first; their count. */
-    size_t takeOverflow() noexcept;
+    std::atomic<size_t>& waitingOf (const EngineEvent& event) noexcept;
+    void setAside (const EngineEvent& release) noexcept;
+    /** Moves the releases set aside before ring position end into taken, in order; their count. */
+    size_t takeSetAside (size_t end) noexcept;
 
-    MBoundedRing<Arrival, capacity> releases, notes, controllers;
-    std::unique_ptr<OverflowPlace[]> overflow;
-    /** Overflow places filled and not yet taken; taking looks at them only then. */
-    std::atomic<int64_t> overflowHeld { 0 };
-    std::atomic<uint64_t> arrivals { 0 };
+    MBoundedRing<EngineEvent, ringCapacity> ring;
+    /** Events of each worth in the ring (or about to be): counted up before an
+        event goes in, down once the consumer has taken it out. */
+    std::atomic<size_t> waiting[worths] {};
+    std::unique_ptr<SetAsidePlace[]> setAsidePlaces;
+    /** Places filled and not yet taken; taking looks at the places only then. */
+    std::atomic<int64_t> setAsideHeld { 0 };
+    std::atomic<uint64_t> setAsideOrder { 0 };
 
     // The consumer's.
-    std::unique_ptr<Arrival[]> overflowTaken;
+    std::unique_ptr<SetAside[]> taken;
     MQueueTally tally;
 
     MDroppedEventCounters droppedCounters;

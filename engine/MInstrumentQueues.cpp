@@ -76,7 +76,7 @@ void MInstrument::applyQueuedChanges()
     // At most a queue's worth, so that changes queued meanwhile wait for the next turn.
     for (size_t applied = 0; applied < MEventQueue::capacity; ++applied)
     {
-        const auto* queued = changeQueue.front();
+        const auto* queued = changeQueue.peek();
         if (queued == nullptr)
             return;
         const auto change = *queued;
@@ -91,7 +91,7 @@ void MInstrument::discardQueuedChanges()
     // the changes for its block all the same, the turn comes within that block.
     while (! changeOwner.tryClaim (MChangeOwner::Applier::otherThread))
         std::this_thread::yield();
-    for (size_t discarded = 0; discarded < MEventQueue::capacity && changeQueue.front() != nullptr; ++discarded)
+    for (size_t discarded = 0; discarded < MEventQueue::capacity && changeQueue.peek() != nullptr; ++discarded)
         changeQueue.pop();
     changeOwner.release();
 }

@@ -9,8 +9,9 @@
 //    requestGroupUpdate(), storeGroupField(), resetControllers() and relaxed
 //    stores into the parameter blocks. None of them locks or waits: events and
 //    group changes go into bounded lock-free queues (MEventQueue, MBoundedRing)
-//    that the audio thread empties at the start of each block (the delegate's
-//    callbacks are its own). Derived state (gains, LFO, filter coefficients, rack
+//    that the audio thread empties at the start of each block, and while audio
+//    is idle postChange() applies the changes itself (the delegate's callbacks
+//    are its own). Derived state (gains, LFO, filter coefficients, rack
 //    settings, sample coefficients) is recomputed only by the audio thread, at the
 //    start of a block or right after an event that changed it, so it never tears;
 //  - streaming thread: serviceStreams().

@@ -2,8 +2,10 @@
 // queue filled under a lock holds): the same events, order, offsets and drops for
 // floods of every mix; and producers on three threads with a consumer taking
 // blocks meanwhile lose nothing uncounted, keep each producer's order and deliver
-// every release. Run under ThreadSanitizer by the sanitizer script.
+// every release, so notes played from three threads while blocks render all end.
+// Run under ThreadSanitizer by the sanitizer script.
 #include "engine/MEventQueue.h"
+#include "support/NoteRig.h"
 
 #include <gtest/gtest.h>
 
@@ -188,4 +190,35 @@ TEST (ConcurrencyEventQueue, ThreeProducersAndATakingConsumerLoseNothingUncounte
     EXPECT_EQ (dropped.repeatedReleases, 0u);
     EXPECT_EQ (delivered[note] + dropped.notes, producers * produced[note]);
     EXPECT_EQ (delivered[controller] + dropped.controllers, producers * produced[controller]);
+}
+
+TEST (ConcurrencyEventQueue, NotesPlayedFromThreeThreadsWhileBlocksRenderAllEnd)
+{
+    qsptest::NoteRig rig (16);
+    rig.addSample (rig.addGroup());
+    auto& instrument = rig.instrument();
+    constexpr int notesPerProducer = releasesPerProducer;
+
+    std::atomic<int> producing { producers };
+    std::vector<std::thread> threads;
+    for (int p = 0; p < producers; ++p)
+        threads.emplace_back ([&instrument, &producing, p] {
+            for (int i = 0; i < notesPerProducer; ++i)
+            {
+                const int note = (p * 40 + i) % 128;
+                instrument.addEvent (0x90, p, note, 100, i % 64);
+                instrument.addEvent (0xB0, p, 1, i % 128, i % 64);
+                instrument.addEvent (0x80, p, note, 0, i % 64);
+            }
+            producing.fetch_sub (1);
+        });
+    while (producing.load() > 0)
+        rig.render (64);
+    for (auto& thread : threads)
+        thread.join();
+    rig.render (64);
+
+    for (const auto* voice : rig.activeVoices())
+        EXPECT_TRUE (voice->isReleasing()) << "note " << voice->note() << " was never ended";
+    EXPECT_EQ (instrument.droppedEvents().repeatedReleases, 0u);
 }

@@ -296,7 +296,7 @@ private:
     float spanPanLeft[spanLength];
     float spanPanRight[spanLength];
     void drainQueues();
-    /** Applies what postChange() queued; whoever changeOwner lets. */
+    /** Applies what postChange() queued: whoever changeOwner lets. */
     void applyQueuedChanges();
     /** Owner thread, while the group list is being replaced: the queued changes
         name groups that are about to go. */
@@ -313,7 +313,7 @@ private:
     std::atomic<double> lastBlockStartMs { std::numeric_limits<double>::lowest() };
 
     MEventQueue eventQueue;
-    /** Group changes, applied whoever changeOwner lets; more than a block's
+    /** Group changes, applied by whoever changeOwner lets; more than a block's
         capacity are dropped. */
     MBoundedRing<EngineChange, MEventQueue::capacity> changeQueue;
     QSEDelegate* delegate = nullptr;

@@ -6,11 +6,11 @@
 // would had every event been admitted the moment it came. The ring is never
 // allowed to hold more of a worth than the block's queue holds, which is exactly
 // as many as can still matter:
-//  - 4096 controllers waiting mean the queue is full, and a controller arriving
-//    at a full queue is dropped;
-//  - 4096 notes mean the queue is full and every controller in it has given way
+//  - a queue's capacity (4096) of controllers waiting means the queue is full,
+//    and a controller arriving at a full queue is dropped;
+//  - as many notes mean the queue is full and every controller in it has given way
 //    to the later notes, so a note arriving now is dropped;
-//  - 4096 releases mean the queue holds nothing but releases. A release arriving
+//  - as many releases mean the queue holds nothing but releases. A release arriving
 //    then is kept aside on one place per release key (a note and channel, a pedal,
 //    a channel), stamped with where in the ring it came; one already there is a
 //    repeat of it, which admission drops anyway.
@@ -19,6 +19,7 @@
 
 #include "engine/MBoundedRing.h"
 #include "engine/MEventAdmission.h"
+#include "platform/QspLimits.h"
 
 #include <atomic>
 #include <cstddef>
@@ -30,7 +31,7 @@ class MEventQueue
 {
 public:
     /** The events a block's queue holds, and the most of each worth waiting. */
-    static constexpr size_t capacity = 4096;
+    static constexpr size_t capacity = (size_t) qsp::limits::maxQueuedEvents;
 
     MEventQueue();
 

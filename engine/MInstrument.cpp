@@ -6,6 +6,7 @@
 #include "engine/MEngineThreads.h"
 #include "engine/MRelaxed.h"
 #include "engine/MSample.h"
+#include "platform/QspLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ MInstrument::MInstrument() : offlineSeed (nextOfflineSeed())
 {
     MConversions::buildTables();
 
-    dueEvents.reserve (maxQueuedEvents);
+    dueEvents.reserve (qsp::limits::maxQueuedEvents);
 
     lfo.setSampleRate (44100.0f);
     lfo.setShape (0);
@@ -71,8 +72,8 @@ void MInstrument::resetParameters()
     p.velocityCurve = 0;
     p.gainDb = 0.0f;
     p.lfoShape = 0;
-    p.lfoTarget = 1;
-    p.lfoDepthSource = 1;
+    p.lfoTarget = storedNumber (MLfoTarget::pitch);
+    p.lfoDepthSource = storedNumber (MLfoSource::modWheel);
     p.lfoRateHz = 3.0f;
     p.lfoDepth = 0.0f;
     p.velocityFloorDb = -48;

@@ -34,6 +34,7 @@
 #include "engine/QSEDelegate.h"
 #include "engine/QSEThreadClient.h"
 #include "platform/QspPlatform.h"
+#include "platform/QspVersion.h"
 
 #include <atomic>
 #include <cstdint>
@@ -52,11 +53,7 @@ public:
     MInstrument (const MInstrument&) = delete;
     MInstrument& operator= (const MInstrument&) = delete;
 
-    static constexpr int engineVersion() { return 21001; }
-    /** A block's queue holds this many events, and as many group changes. More
-        events make room as MEventAdmission says (a release is never lost);
-        more changes are dropped. */
-    static constexpr int maxQueuedEvents = (int) MEventQueue::capacity;
+    static constexpr int engineVersion() { return qsp::version::engineNumber; }
 
     void setDelegate (QSEDelegate* newDelegate) { delegate = newDelegate; }
     QSEDelegate* getDelegate() const { return delegate; }

@@ -5,6 +5,7 @@
 #include "engine/MInstrument.h"
 #include "engine/MLFO.h"
 #include "engine/MSample.h"
+#include "platform/QspLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -417,10 +418,10 @@ TEST (EventQueue, OffsetMinusOneIsDueAtTheFirstSampleAndTheQueueIsBounded)
 {
     MInstrument instrument;
     instrument.addEvent (0x90, 3, 60, 100, -1);
-    for (int i = 0; i < MInstrument::maxQueuedEvents + 10; ++i)
+    for (int i = 0; i < qsp::limits::maxQueuedEvents + 10; ++i)
         instrument.addEvent (0xB0, 0, 1, 2, 0);
     const auto queued = instrument.takeQueuedEvents();
-    ASSERT_EQ ((int) queued.size(), MInstrument::maxQueuedEvents);
+    ASSERT_EQ ((int) queued.size(), qsp::limits::maxQueuedEvents);
     EXPECT_EQ (queued[0].status, 0x93);
     EXPECT_EQ (queued[0].offset, 0);
     EXPECT_EQ (instrument.droppedEvents().controllers, 11u);

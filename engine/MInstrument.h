@@ -5,8 +5,11 @@
 // that may call them:
 //  - audio thread: render() and the few calls the audio callback makes around it;
 //  - any thread, lock-free: the parameter blocks (relaxed loads and stores), group
-//    changes and stores by index, the event queue (its lock is held only for an
-//    append), the counters. Derived state (gains, LFO, filter coefficients, rack
+//    changes and stores by index, the events, the counters. None of them locks or
+//    waits: events and group changes go into bounded lock-free queues (MEventQueue,
+//    MBoundedRing) that the audio thread empties at the start of each block, and
+//    while audio is idle postChange() applies the changes itself (the delegate's
+//    callbacks are its own). Derived state (gains, LFO, filter coefficients, rack
 //    settings, sample coefficients) is recomputed only by the audio thread, at the
 //    start of a block or right after an event that changed it, so it never tears;
 //  - control thread (construction, loads, the model's queries and edits): the
@@ -18,8 +21,10 @@
 
 #include "effects/MEffectRack.h"
 #include "engine/EngineEvent.h"
+#include "engine/MBoundedRing.h"
 #include "engine/MChangeOwner.h"
 #include "engine/MEventAdmission.h"
+#include "engine/MEventQueue.h"
 #include "engine/MFilterSection.h"
 #include "engine/MGroup.h"
 #include "engine/MGroupListGuard.h"
@@ -121,7 +126,7 @@ public:
     /** Queues a reset of every controller but the kept ones, as addEvent(). */
     void resetControllers();
     /** What full queues could not keep since the instrument was made. */
-    MDroppedEvents droppedEvents() const { return droppedEventCounters.read(); }
+    MDroppedEvents droppedEvents() const { return eventQueue.dropped(); }
     /** Refills that could not read their frames (the file gone, moved, replaced or
         no longer readable): each left its buffer silent. */
     uint64_t failedStreamReads() const { return streamReadFailures.load (std::memory_order_relaxed); }
@@ -187,6 +192,9 @@ public:
     /** Closes the sound files of samples not read for a second while more than
         1000 WAV files are open. Loading thread. */
     void closeIdleSampleFiles();
+    /** Takes the queued events out as the next block would, in the order it would
+        handle them. Not while rendering. */
+    std::vector<EngineEvent> takeQueuedEvents();
 
     /** The instrument's texts and picture, copied under the model lock (a load may
         be replacing them on the loading thread). */
@@ -279,10 +287,8 @@ private:
     std::vector<std::unique_ptr<MGroup>> groups;
     std::vector<std::unique_ptr<MVoice>> voices;
 
-    std::vector<EngineEvent> pendingEvents;
+    /** The events of the block being rendered (audio thread). */
     std::vector<EngineEvent> dueEvents;
-    std::vector<EngineChange> pendingChanges;
-    std::vector<EngineChange> dueChanges;
     std::vector<MGroup*> activeGroups;
     std::vector<MVoice*> voiceTable;
 
@@ -296,7 +302,6 @@ private:
     bool sustainDown = false;
     double blockStartMs = 0.0;
     int lastNote = 60;
-    qsp::Mutex eventMutex;
     /** Held by the owner thread while it changes the group list, the texts or the
         background picture, and by every GroupsView and text copy. The audio thread
         never takes it (it does not run while the list changes); writers by index
@@ -375,6 +380,11 @@ private:
     float spanPanLeft[spanLength];
     float spanPanRight[spanLength];
     void drainQueues();
+    /** Applies what postChange() queued: whoever changeOwner lets. */
+    void applyQueuedChanges();
+    /** Owner thread, while the group list is being replaced: the queued changes
+        name groups that are about to go. */
+    void discardQueuedChanges();
     void applyChange (const EngineChange& change);
 
     /** Keeps lock-free lookups by index (storeGroupField, requestGroupUpdate) out
@@ -386,8 +396,10 @@ private:
     /** The system clock at the start of the last block rendered (never: far past). */
     std::atomic<double> lastBlockStartMs { std::numeric_limits<double>::lowest() };
 
-    MQueueTally pendingTally;
-    MDroppedEventCounters droppedEventCounters;
+    MEventQueue eventQueue;
+    /** Group changes, applied by whoever changeOwner lets; more than a block's
+        capacity are dropped. */
+    MBoundedRing<EngineChange, MEventQueue::capacity> changeQueue;
     QSEDelegate* delegate = nullptr;
     std::atomic<MGroup*> current { nullptr };
     std::atomic<bool> parametersDirty { false };

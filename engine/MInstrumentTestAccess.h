@@ -15,8 +15,6 @@ public:
     auto& voices() noexcept { return instrument.voices; }
     auto& voiceTable() noexcept { return instrument.voiceTable; }
     auto& activeGroups() noexcept { return instrument.activeGroups; }
-    auto& pendingEvents() noexcept { return instrument.pendingEvents; }
-    auto& eventMutex() noexcept { return instrument.eventMutex; }
     auto& instrumentFile() noexcept { return instrument.instrumentFile; }
     auto& controllerValue() noexcept { return instrument.controllerValue; }
     auto& suspended() noexcept { return instrument.suspended; }

@@ -419,21 +419,22 @@ TEST (EventQueue, OffsetMinusOneIsDueAtTheFirstSampleAndTheQueueIsBounded)
 {
     MInstrument instrument;
     instrument.addEvent (0x90, 3, 60, 100, -1);
-    ASSERT_EQ (testAccess (instrument).pendingEvents().size(), 1u);
-    EXPECT_EQ (testAccess (instrument).pendingEvents()[0].status, 0x93);
-    EXPECT_EQ (testAccess (instrument).pendingEvents()[0].offset, 0);
-
     for (int i = 0; i < qsp::limits::maxQueuedEvents + 10; ++i)
         instrument.addEvent (0xB0, 0, 1, 2, 0);
-    EXPECT_EQ ((int) testAccess (instrument).pendingEvents().size(), qsp::limits::maxQueuedEvents);
+    const auto queued = instrument.takeQueuedEvents();
+    ASSERT_EQ ((int) queued.size(), qsp::limits::maxQueuedEvents);
+    EXPECT_EQ (queued[0].status, 0x93);
+    EXPECT_EQ (queued[0].offset, 0);
+    EXPECT_EQ (instrument.droppedEvents().controllers, 11u);
 }
 
 TEST (EventQueue, ResetControllersQueuesValueZeroForAllButTheKeptOnes)
 {
     MInstrument instrument;
     instrument.resetControllers();
-    EXPECT_EQ (testAccess (instrument).pendingEvents().size(), 128u - 15u);
-    for (const auto& event : testAccess (instrument).pendingEvents())
+    const auto queued = instrument.takeQueuedEvents();
+    EXPECT_EQ (queued.size(), 128u - 15u);
+    for (const auto& event : queued)
     {
         EXPECT_EQ (event.status, 0xB0);
         EXPECT_EQ (event.data2, 0);

@@ -119,8 +119,8 @@ public:
         thread. */
     bool applyChangesWhileAudioIdle();
 
-    /** MIDI for the next block at the given sample (-1: its start). The event
-        queue's lock is held only for an append. */
+    /** MIDI for the next block at the given sample (-1: its start), into the
+        bounded lock-free event queue. */
     void addEvent (int status, int channel, int data1, int data2, int offset);
     void addMidi (const uint8_t* bytes, int offset);
     /** Queues a reset of every controller but the kept ones, as addEvent(). */

@@ -30,7 +30,6 @@ public:
     auto& masterGainTarget() noexcept { return instrument.masterGainTarget; }
     auto& random() noexcept { return instrument.random; }
     auto& name() noexcept { return instrument.instrumentName; }
-    auto& vendor() noexcept { return instrument.instrumentVendor; }
     auto& comment() noexcept { return instrument.instrumentComment; }
     auto& layoutXml() noexcept { return instrument.layout; }
     auto& backgroundImage() noexcept { return instrument.picture; }

@@ -151,7 +151,7 @@ TEST (DemoInstrument, HoldsItsArticulationsKeySwitchesAndReleaseTrigger)
 {
     const auto demo = loadDemo();
     ASSERT_EQ (demo->groupCount(), 3);
-    EXPECT_EQ (testAccess (*demo).name(), "Demo Electric Piano");
+    EXPECT_EQ (demo->name(), "Demo Electric Piano");
     EXPECT_EQ (demo->parameters().diskStreaming, 1);
 
     struct Expected

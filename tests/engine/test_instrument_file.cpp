@@ -77,7 +77,7 @@ TEST (InstrumentFileHeader, MagicAndVersionDecideWhetherTheFileLoads)
         testAccess (instrument).name() = "Before";
         EXPECT_EQ (instrument.load (path), c.loads);
         EXPECT_EQ (instrument.groupCount(), c.loads ? 1 : 0);
-        EXPECT_EQ (testAccess (instrument).name(), c.loads ? "Loaded Name" : "Before");
+        EXPECT_EQ (instrument.name(), c.loads ? "Loaded Name" : "Before");
         EXPECT_EQ (instrument.lastLoadFailure(), c.reason);
     }
 }
@@ -113,11 +113,11 @@ TEST (InstrumentFileHeader, TextsImageLayoutAndBlocksAreReadAsStored)
 
     MInstrument instrument;
     ASSERT_TRUE (instrument.load (writeQse (folder.pathOf ("i.qse"), description)));
-    EXPECT_EQ (testAccess (instrument).name(), "Grand");
-    EXPECT_EQ (testAccess (instrument).vendor(), "Maker");
-    EXPECT_EQ (testAccess (instrument).comment(), "a comment");
-    EXPECT_EQ (testAccess (instrument).backgroundImage(), description.image);
-    EXPECT_EQ (testAccess (instrument).layoutXml(), description.layout);
+    EXPECT_EQ (instrument.name(), "Grand");
+    EXPECT_EQ (instrument.vendor(), "Maker");
+    EXPECT_EQ (instrument.comment(), "a comment");
+    EXPECT_EQ (instrument.backgroundImage(), description.image);
+    EXPECT_EQ (instrument.layoutXml(), description.layout);
     EXPECT_FLOAT_EQ (instrument.parameters().gainDb, -3.5f);
     EXPECT_EQ (instrument.parameters().unused88[2], 0x5A);
     EXPECT_EQ (instrument.parameters().reserved[399], 0xA5);

@@ -8,7 +8,6 @@
 #include "QseDescription.h"
 #include "QseSummary.h"
 #include "engine/MInstrument.h"
-#include "engine/MInstrumentTestAccess.h"
 #include "engine/MParameterFields.h"
 #include "engine/MSample.h"
 
@@ -138,10 +137,10 @@ TEST (InstrumentFileDescription, AJsonDescriptionBecomesTheInstrumentItDescribes
 
         MInstrument instrument;
         ASSERT_TRUE (instrument.load (path));
-        EXPECT_EQ (testAccess (instrument).name(), "Demo");
-        EXPECT_EQ (testAccess (instrument).comment(), "made by a test");
-        EXPECT_EQ (testAccess (instrument).layoutXml(), "<player/>");
-        EXPECT_EQ (testAccess (instrument).backgroundImage().size(), 4u);
+        EXPECT_EQ (instrument.name(), "Demo");
+        EXPECT_EQ (instrument.comment(), "made by a test");
+        EXPECT_EQ (instrument.layoutXml(), "<player/>");
+        EXPECT_EQ (instrument.backgroundImage().size(), 4u);
         EXPECT_EQ (instrument.parameters().polyphony, 8);
         EXPECT_EQ (instrument.parameters().diskStreaming, 0);
         EXPECT_EQ (instrument.parameters().panelColour, 0xFF336699u);

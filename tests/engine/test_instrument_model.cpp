@@ -44,10 +44,10 @@ TEST (InstrumentModel, NewInstrumentHasOneActiveDefaultGroupAndStreamingVoices)
     EXPECT_EQ (testAccess (instrument).voiceTable().size(), 32u);
     for (const auto& voice : testAccess (instrument).voices())
         EXPECT_FALSE (voice->isActive());
-    EXPECT_EQ (testAccess (instrument).name(), "Untitled");
-    EXPECT_EQ (testAccess (instrument).vendor(), "Brantwell");
+    EXPECT_EQ (instrument.name(), "Untitled");
+    EXPECT_EQ (instrument.vendor(), "Brantwell");
     EXPECT_EQ (MInstrument::engineVersion(), 21001);
-    EXPECT_FALSE (testAccess (instrument).layoutXml().empty());
+    EXPECT_FALSE (instrument.layoutXml().empty());
 }
 
 TEST (InstrumentModel, DefaultsOfTheInstrumentBlock)
@@ -132,9 +132,9 @@ TEST (InstrumentModel, ClearRemovesGroupsButKeepsTextsAndBlock)
     EXPECT_EQ (instrument.groupCount(), 0);
     EXPECT_TRUE (testAccess (instrument).activeGroups().empty());
     EXPECT_EQ (instrument.currentGroup(), nullptr);
-    EXPECT_TRUE (testAccess (instrument).backgroundImage().empty());
-    EXPECT_TRUE (testAccess (instrument).comment().empty());
-    EXPECT_EQ (testAccess (instrument).name(), "Piano");
+    EXPECT_TRUE (instrument.backgroundImage().empty());
+    EXPECT_TRUE (instrument.comment().empty());
+    EXPECT_EQ (instrument.name(), "Piano");
     EXPECT_FLOAT_EQ (instrument.parameters().gainDb, -3.0f);
 }
 

@@ -51,7 +51,7 @@ juce::String picture (const char* id, const juce::Image& image, bool doubleResol
 TEST_F (Panel, TheDefaultLayoutBuildsExactlyItsControlsAtTheirBounds)
 {
     instrument.resetParameters();
-    ASSERT_EQ (testAccess (instrument).layoutXml(), MDefaultLayout::text());
+    ASSERT_EQ (instrument.layoutXml(), MDefaultLayout::text());
     panel.loadLayout();
 
     EXPECT_EQ (panel.getWidth(), 593);

@@ -1,7 +1,6 @@
 // The instrument library and loading: folder lists, scan order, host programs, the
 // order in which load requests are served, and the information box.
 #include "ProcessorTestSupport.h"
-#include "engine/MInstrumentTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +89,7 @@ TEST_F (Library, ListsInstrumentsInNaturalCaseInsensitiveOrderByTheirStoredNames
     ASSERT_TRUE (waitForLoads (*plugin));
     EXPECT_EQ (plugin->getCurrentInstrumentPath(), plugin->instrumentFiles[0].getFullPathName());
     EXPECT_EQ (plugin->currentProgramIndex, 0);
-    EXPECT_EQ (testAccess (plugin->instrument).name(), "Nested");
+    EXPECT_EQ (plugin->instrument.name(), "Nested");
     EXPECT_EQ (settings.stored (plugin->libraryKey()), library);
 
     // Scanning again finds the requested instrument first: nothing is reloaded.
@@ -135,7 +134,7 @@ TEST_F (Library, AScanThatFindsNothingKeepsTheInstrumentAndTheSettings)
     EXPECT_EQ (plugin->getNumPrograms(), 0);
     EXPECT_EQ (plugin->getProgramName (0), juce::String());
     EXPECT_EQ (plugin->getCurrentInstrumentPath(), pathText (file));
-    EXPECT_EQ (testAccess (plugin->instrument).name(), "Only");
+    EXPECT_EQ (plugin->instrument.name(), "Only");
     EXPECT_EQ (settings.stored (plugin->libraryKey()), remembered);
 }
 
@@ -147,7 +146,7 @@ TEST_F (Library, TheConstructorScansTheRememberedLibraryWhateverTheKeysLetterCas
     auto plugin = makePlugin();
     EXPECT_EQ (plugin->getNumPrograms(), 1);
     ASSERT_TRUE (waitForLoads (*plugin));
-    EXPECT_EQ (testAccess (plugin->instrument).name(), "First");
+    EXPECT_EQ (plugin->instrument.name(), "First");
 }
 
 TEST_F (Library, HostProgramsLoadLibraryEntries)
@@ -167,7 +166,7 @@ TEST_F (Library, HostProgramsLoadLibraryEntries)
     EXPECT_EQ (plugin->getCurrentProgram(), 1);
     dialogs.pendingFolderReplies.front() ({});
     ASSERT_TRUE (waitForLoads (*plugin));
-    EXPECT_EQ (testAccess (plugin->instrument).name(), "B");
+    EXPECT_EQ (plugin->instrument.name(), "B");
     EXPECT_EQ (plugin->getCurrentProgram(), 1);
     EXPECT_EQ (plugin->currentProgramIndex, 1);
     EXPECT_TRUE (plugin->lastLoadSucceeded);
@@ -202,7 +201,7 @@ TEST_F (Library, ARequestMadeWhileALoadRunsIsReplacedByTheNextOneBeforeItStarts)
 
     EXPECT_EQ (dialogs.folderQuestions.size(), 1u) << "the second instrument was never loaded";
     EXPECT_EQ (plugin->getCurrentInstrumentPath(), pathText (third));
-    EXPECT_EQ (testAccess (plugin->instrument).name(), "Third");
+    EXPECT_EQ (plugin->instrument.name(), "Third");
     EXPECT_FALSE (plugin->isLoading);
 }
 

@@ -332,7 +332,7 @@ TEST_F (State, SavedWhileARestoresLoadWaitsDescribesTheRestoredInstrumentAndItWi
     ASSERT_TRUE (waitForLoads (*plugin));
     renderBlock (*plugin);
     EXPECT_EQ (plugin->getCurrentInstrumentPath(), restoredPath);
-    EXPECT_EQ (testAccess (plugin->instrument).name(), "Restored");
+    EXPECT_EQ (plugin->instrument.name(), "Restored");
     EXPECT_EQ (stateOf (*plugin), state);
 }
 

@@ -2,6 +2,7 @@
 // (once opened) its sound source and audio in memory.
 #pragma once
 
+#include "engine/MLoadMemory.h"
 #include "engine/MParameterBlocks.h"
 
 #include <cstdint>
@@ -95,8 +96,8 @@ public:
     int64_t preloadFrames = 0;
     /** The sample's audio in memory (the preload when streaming), interleaved with
         channelCount values per frame; only the vector of the instrument's width is used. */
-    std::vector<int16_t> intData;
-    std::vector<float> floatData;
+    MLoadMemory::Buffer<int16_t> intData;
+    MLoadMemory::Buffer<float> floatData;
     int channelCount = 2;
     int64_t framesInMemory = 0;
     /** The frame a stream continues from after the preload. */

@@ -137,6 +137,8 @@ private:
     std::string applying;
     std::int64_t applyingAt = 0;
     MReadProblem audioProblem;
+    /** The process's reads that waited for the disk when this load began. */
+    const std::uint64_t waitsBefore = qsp::readsThatWaited();
     // Last, so that its threads end before the steps they read for go.
     MSampleReaders readers;
 };
@@ -295,11 +297,12 @@ InstrumentReader::Outcome InstrumentReader::readSample (int gi, int groupCount, 
     step.readable = readable;
     step.recordPosition = recordPosition;
     steps.push_back (std::move (step));
-    // A WAV file's sound is read by the reading threads, side by side with those
-    // of the next samples. An embedded one is read as its step joins the model:
-    // the reader's long runs through the file have brought its bytes in by then.
+    // Once reads wait for the disk, a WAV file's sound is read by the reading
+    // threads, side by side with those of the next samples. Otherwise (and for an
+    // embedded one, whose bytes the reader's long runs through the file bring in)
+    // it is read as its step joins the model.
     LoadStep& queued = steps.back();
-    if (readable && ! embedded)
+    if (readable && ! embedded && readers.spreading())
         queued.read = readers.run ([this, &queued] { readSound (queued); });
     return applyUntil (stepsAhead);
 }
@@ -371,6 +374,8 @@ InstrumentReader::Outcome InstrumentReader::applySample (LoadStep& step)
             else
             {
                 readSound (step);
+                if (! embedded && qsp::readsThatWaited() != waitsBefore)
+                    readers.spread();
             }
         }
         catch (const std::bad_alloc&)

@@ -12,14 +12,6 @@ std::future<void> MSampleReaders::run (std::function<void()> work)
 {
     std::packaged_task<void()> job (std::move (work));
     auto done = job.get_future();
-    if (threads.empty())
-        start();
-    // Without a thread of its own the work runs here, as a load without these threads would.
-    if (threads.empty())
-    {
-        job();
-        return done;
-    }
     bool wake = false;
     {
         const std::lock_guard<std::mutex> lock (mutex);
@@ -31,8 +23,10 @@ std::future<void> MSampleReaders::run (std::function<void()> work)
     return done;
 }
 
-void MSampleReaders::start()
+void MSampleReaders::spread()
 {
+    if (! threads.empty())
+        return;
     try
     {
         for (int i = 0; i < threadCount; ++i)
@@ -40,7 +34,7 @@ void MSampleReaders::start()
     }
     catch (const std::system_error&)
     {
-        // The threads that did start serve the load.
+        // The threads that did start serve the load, with the loading thread.
     }
 }
 

@@ -1,9 +1,10 @@
 // The few threads with which a load reads the sounds of several samples at once,
-// so that the disk (or the page cache) serves many reads in flight instead of one
-// after the other. The loading thread queues each sample's reads and takes the
-// results in its own order, so the model and the progress reports keep the
-// file's order. The threads start with the first queued work of a load and end
-// with the object.
+// so that the disk serves many reads in flight instead of one after the other.
+// The loading thread queues each sample's reads and takes the results in its own
+// order, so the model and the progress reports keep the file's order. The
+// loader calls spread() once reads are seen waiting for the disk, and reads
+// itself until then: reads from memory gain little from other threads, whose
+// hand-overs cost on a busy machine. The threads end with the object.
 #pragma once
 
 #include <condition_variable>
@@ -31,9 +32,13 @@ public:
     MSampleReaders (const MSampleReaders&) = delete;
     MSampleReaders& operator= (const MSampleReaders&) = delete;
 
-    /** Queues work for the next free thread; the future tells when it ran and
-        hands on what it threw. Loading thread. */
+    /** Queues work; the future tells when it ran and hands on what it threw.
+        Loading thread. */
     std::future<void> run (std::function<void()> work);
+
+    /** Starts the threads, which from then on take queued work too. Loading thread. */
+    void spread();
+    bool spreading() const { return ! threads.empty(); }
 
     /** Waits until the work of done has run, meanwhile running queued work on this
         thread (oldest first), so a busy machine that schedules the threads late
@@ -45,7 +50,6 @@ public:
     void stop();
 
 private:
-    void start();
     void serve();
 
     std::mutex mutex;

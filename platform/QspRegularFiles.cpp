@@ -3,6 +3,8 @@
 
 #include "platform/QspPlatform.h"
 
+#include <atomic>
+
 #if defined(_WIN32)
  #include <windows.h>
  #include <algorithm>
@@ -15,12 +17,15 @@
  #include <sys/stat.h>
  #include <sys/uio.h>
  #include <unistd.h>
+ #include <algorithm>
 #endif
 
 namespace qsp
 {
 namespace
 {
+[[maybe_unused]] std::atomic<std::uint64_t> waitedReads { 0 };
+
 /** Holds the stream's own lock, so that other threads' calls on it wait. */
 struct StreamLock
 {
@@ -124,6 +129,11 @@ std::int64_t readFileAt (std::FILE* file, std::int64_t offset, void* destination
     return total;
 }
 
+std::uint64_t readsThatWaited()
+{
+    return 0;
+}
+
 std::int64_t readCachedFileAt (std::FILE* file, std::int64_t offset, void* destination, std::int64_t bytes)
 {
     return readFileAt (file, offset, destination, bytes);
@@ -198,15 +208,11 @@ std::FILE* openRegularFile (const std::string& utf8Path)
     return openRegularFile (utf8Path, unused);
 }
 
-std::int64_t readFileAt (std::FILE* file, std::int64_t offset, void* destination, std::int64_t bytes)
+namespace
 {
-    if (offset < 0 || bytes < 0)
-        return -1;
-    const int descriptor = ::fileno (file);
-    if (descriptor < 0)
-        return readStreamAt (file, offset, destination, bytes);
-    auto* out = static_cast<char*> (destination);
-    std::int64_t total = 0;
+/** Reads on from total bytes already read until bytes or the file's end. */
+std::int64_t readRestAt (int descriptor, std::int64_t offset, char* out, std::int64_t total, std::int64_t bytes)
+{
     while (total < bytes)
     {
         const ssize_t got = ::pread (descriptor, out + total, (size_t) (bytes - total), (off_t) (offset + total));
@@ -221,25 +227,57 @@ std::int64_t readFileAt (std::FILE* file, std::int64_t offset, void* destination
     return total;
 }
 
-std::int64_t readCachedFileAt (std::FILE* file, std::int64_t offset, void* destination, std::int64_t bytes)
+/** What memory holds of the bytes (short where the disk has to bring them), or -1
+    where the system cannot tell. */
+std::int64_t readHeldAt (int descriptor, std::int64_t offset, void* destination, std::int64_t bytes)
 {
 #if defined(RWF_NOWAIT)
-    const int descriptor = ::fileno (file);
-    if (descriptor >= 0 && offset >= 0 && bytes >= 0)
-    {
-        iovec piece { destination, (size_t) bytes };
-        ssize_t got;
-        do
-            got = ::preadv2 (descriptor, &piece, 1, (off_t) offset, RWF_NOWAIT);
-        while (got < 0 && errno == EINTR);
-        if (got >= 0)
-            return got;
-        if (errno == EAGAIN)
-            return 0;
-        // Kernels and file systems without the flag read as usual.
-    }
+    iovec piece { destination, (size_t) bytes };
+    ssize_t got;
+    do
+        got = ::preadv2 (descriptor, &piece, 1, (off_t) offset, RWF_NOWAIT);
+    while (got < 0 && errno == EINTR);
+    if (got >= 0)
+        return got;
+    if (errno == EAGAIN)
+        return 0;
+#else
+    (void) descriptor, (void) offset, (void) destination, (void) bytes;
 #endif
-    return readFileAt (file, offset, destination, bytes);
+    // Kernels and file systems without the flag cannot tell.
+    return -1;
+}
+} // namespace
+
+std::int64_t readFileAt (std::FILE* file, std::int64_t offset, void* destination, std::int64_t bytes)
+{
+    if (offset < 0 || bytes < 0)
+        return -1;
+    const int descriptor = ::fileno (file);
+    if (descriptor < 0)
+        return readStreamAt (file, offset, destination, bytes);
+
+    // What memory holds comes at once; the rest is counted as a wait for the disk.
+    const std::int64_t held = readHeldAt (descriptor, offset, destination, bytes);
+    if (held >= 0 && held < bytes)
+        waitedReads.fetch_add (1, std::memory_order_relaxed);
+    return readRestAt (descriptor, offset, static_cast<char*> (destination), std::max<std::int64_t> (0, held), bytes);
+}
+
+std::uint64_t readsThatWaited()
+{
+    return waitedReads.load (std::memory_order_relaxed);
+}
+
+std::int64_t readCachedFileAt (std::FILE* file, std::int64_t offset, void* destination, std::int64_t bytes)
+{
+    if (offset < 0 || bytes < 0)
+        return -1;
+    const int descriptor = ::fileno (file);
+    if (descriptor < 0)
+        return readStreamAt (file, offset, destination, bytes);
+    const std::int64_t held = readHeldAt (descriptor, offset, destination, bytes);
+    return held >= 0 ? held : readRestAt (descriptor, offset, static_cast<char*> (destination), 0, bytes);
 }
 
 std::int64_t sizeOfFile (std::FILE* file)

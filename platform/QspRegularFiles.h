@@ -47,6 +47,10 @@ std::FILE* openRegularFile (const std::string& utf8Path, FileIdentity& identity)
     locked, and left where it stood. */
 std::int64_t readFileAt (std::FILE* file, std::int64_t offset, void* destination, std::int64_t bytes);
 
+/** How many reads by position had to wait for the disk, in the whole process, where
+    the system can tell (Linux; elsewhere 0): a sign that reads side by side pay. */
+std::uint64_t readsThatWaited();
+
 /** As readFileAt, but only what the system can give without waiting for the disk,
     where it can tell (Linux): a read that would wait comes back short. Where the
     system cannot tell, a plain readFileAt. */

@@ -1,7 +1,8 @@
-// Loads of many samples, whose sounds are read side by side: the model, the
-// progress reports, the questions about missing samples and the list of missing
-// samples all keep the file's order; a cancel or a sound too large for memory
-// stops the load at the very sample where it happens.
+// Loads of many samples, whose sounds are read side by side once reads wait for
+// the disk (the files dropped from the page cache first): the model, the progress
+// reports, the questions about missing samples and the list of missing samples
+// all keep the file's order; a cancel or a sound too large for memory stops the
+// load at the very sample where it happens.
 #include "support/LoadMemoryLimit.h"
 #include "support/QseFixture.h"
 #include "support/TempFolder.h"
@@ -9,8 +10,16 @@
 
 #include "engine/MInstrument.h"
 #include "engine/MSample.h"
+#include "platform/QspRegularFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#if ! defined(_WIN32)
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
 
 using namespace qsptest;
 
@@ -42,14 +51,48 @@ struct LoadShape
     const char* what;
     bool embedded;
     bool streamed;
+    bool cold; // the files dropped from the page cache before the load
 };
 
 const LoadShape shapes[] = {
-    { "WAV files in memory", false, false },
-    { "WAV files streamed", false, true },
-    { "embedded records in memory", true, false },
-    { "embedded records streamed", true, true },
+    { "WAV files in memory", false, false, false },
+    { "WAV files streamed", false, true, false },
+    { "embedded records in memory", true, false, false },
+    { "embedded records streamed", true, true, false },
+#if ! defined(_WIN32)
+    { "WAV files in memory, cold", false, false, true },
+    { "WAV files streamed, cold", false, true, true },
+    { "embedded records streamed, cold", true, true, true },
+#endif
 };
+
+/** Drops the folder's files from the page cache where the system allows it. */
+void evict (const TempFolder& folder)
+{
+#if ! defined(_WIN32)
+    for (const auto& entry : std::filesystem::directory_iterator (folder.path()))
+        if (const int fd = ::open (entry.path().c_str(), O_RDONLY); fd >= 0)
+        {
+            ::fdatasync (fd);
+            ::posix_fadvise (fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close (fd);
+        }
+#else
+    (void) folder;
+#endif
+}
+
+/** Loads with the shape's page cache; a cold load must have waited for the disk. */
+bool loadAs (const LoadShape& shape, const TempFolder& folder, MInstrument& instrument, const std::string& path)
+{
+    if (shape.cold)
+        evict (folder);
+    const auto waitsBefore = qsp::readsThatWaited();
+    const bool loaded = instrument.load (path);
+    if (shape.cold)
+        EXPECT_GT (qsp::readsThatWaited(), waitsBefore) << "the reads came from the disk";
+    return loaded;
+}
 
 /** Writes the instrument (and, for referenced samples, the WAV files that exist). */
 std::string writeLibrary (TempFolder& folder, const LoadShape& shape, int largeSample = -1)
@@ -94,7 +137,7 @@ TEST (LoadOrder, ManySamplesJoinTheModelAndReportInTheFilesOrder)
         MInstrument instrument;
         RecordingDelegate delegate;
         instrument.setDelegate (&delegate);
-        ASSERT_TRUE (instrument.load (path)) << instrument.lastLoadFailure();
+        ASSERT_TRUE (loadAs (shape, folder, instrument, path)) << instrument.lastLoadFailure();
 
         std::vector<std::string> expectedQuestions, expectedMissing;
         ASSERT_EQ (delegate.progress.size(), (size_t) (groupCount * samplesPerGroup));
@@ -149,7 +192,7 @@ TEST (LoadOrder, ACancelStopsTheLoadAtTheSampleThatCancelled)
         RecordingDelegate delegate;
         delegate.cancelAfter = answeredBeforeCancel;
         instrument.setDelegate (&delegate);
-        EXPECT_FALSE (instrument.load (path));
+        EXPECT_FALSE (loadAs (shape, folder, instrument, path));
         EXPECT_EQ (instrument.lastLoadFailure(), "the load was cancelled");
         EXPECT_EQ (delegate.progress.size(), (size_t) answeredBeforeCancel + 1);
 
@@ -183,7 +226,7 @@ TEST (LoadOrder, ASoundTooLargeForMemoryFailsTheLoadAtItsSample)
         instrument.setDelegate (&delegate);
         {
             const LoadMemoryLimit limit (4 * frames * sizeof (std::int16_t));
-            EXPECT_FALSE (instrument.load (path));
+            EXPECT_FALSE (loadAs (shape, folder, instrument, path));
         }
         EXPECT_EQ (instrument.lastLoadFailure().rfind ("group 1, sample 6: audio at byte ", 0), 0u) << instrument.lastLoadFailure();
         EXPECT_EQ (delegate.progress.size(), (size_t) large) << "the samples before it were reported, it was not";

@@ -54,7 +54,7 @@ struct LoadStep
     Kind kind = Kind::sample;
 
     std::string groupName;
-    MGroupParams groupParams {};
+    std::unique_ptr<MGroupParams> groupParams;
 
     std::unique_ptr<MSample> sample;
     std::string sampleName;
@@ -191,15 +191,16 @@ InstrumentReader::Outcome InstrumentReader::readAhead (int groupCount)
     {
         LoadStep start;
         start.kind = LoadStep::Kind::groupStart;
+        start.groupParams = std::make_unique<MGroupParams>();
         reader.setContext ("group " + std::to_string (gi));
         if (! reader.readString (start.groupName, format::maxTextBytes, "name"))
             return Outcome::malformed;
 
         std::int32_t sampleCount = 0;
-        if (! reader.readBlock (start.groupParams, "parameters") || ! reader.readI32 (sampleCount, "sample count")
+        if (! reader.readBlock (*start.groupParams, "parameters") || ! reader.readI32 (sampleCount, "sample count")
             || ! countFits (sampleCount, format::minSampleBytes, "sample count"))
             return Outcome::malformed;
-        MParameterFields::clearNonFiniteFloats (start.groupParams);
+        MParameterFields::clearNonFiniteFloats (*start.groupParams);
         if (const auto outcome = queue (std::move (start)); outcome != Outcome::loaded)
             return outcome;
 
@@ -261,14 +262,16 @@ bool InstrumentReader::stepOverRecord (const std::string& sampleName, KnownRecor
 
 InstrumentReader::Outcome InstrumentReader::readSample (int gi, int groupCount, int si, int sampleCount)
 {
-    LoadStep step;
+    // Read in place at the end of the queue, and taken off again when the entry is malformed.
+    LoadStep& step = steps.emplace_back();
+    const auto malformed = [this] { steps.pop_back(); return Outcome::malformed; };
     step.groupIndex = gi;
     step.groupCount = groupCount;
     step.sampleIndex = si;
     step.sampleCount = sampleCount;
     step.context = "group " + std::to_string (gi) + ", sample " + std::to_string (si);
     if (! reader.readString (step.sampleName, format::maxTextBytes, "name"))
-        return Outcome::malformed;
+        return malformed();
     step.resolved = resolveSamplePath (step.sampleName, path);
     step.sample = std::make_unique<MSample> (instrument);
 
@@ -279,7 +282,7 @@ InstrumentReader::Outcome InstrumentReader::readSample (int gi, int groupCount, 
         KnownRecord record;
         std::int64_t resume = 0;
         if (! stepOverRecord (step.sampleName, record, resume))
-            return Outcome::malformed;
+            return malformed();
         // A record whose width differs from the instrument's cannot be read as its samples are.
         readable = record.header.format == format::recordFormat (sixteenBit);
         recordPosition = record.position;
@@ -291,19 +294,17 @@ InstrumentReader::Outcome InstrumentReader::readSample (int gi, int groupCount, 
 
     step.audioAt = reader.position();
     if (! reader.readBlock (step.stored, "parameters"))
-        return Outcome::malformed;
+        return malformed();
     MParameterFields::clearNonFiniteFloats (step.stored);
 
     step.readable = readable;
     step.recordPosition = recordPosition;
-    steps.push_back (std::move (step));
     // Once reads wait for the disk, a WAV file's sound is read by the reading
     // threads, side by side with those of the next samples. Otherwise (and for an
     // embedded one, whose bytes the reader's long runs through the file bring in)
     // it is read as its step joins the model.
-    LoadStep& queued = steps.back();
     if (readable && ! embedded && readers.spreading())
-        queued.read = readers.run ([this, &queued] { readSound (queued); });
+        step.read = readers.run ([this, &step] { readSound (step); });
     return applyUntil (stepsAhead);
 }
 
@@ -340,7 +341,7 @@ InstrumentReader::Outcome InstrumentReader::apply (LoadStep& step)
     {
         case LoadStep::Kind::groupStart:
             current = instrument.addGroup (step.groupName);
-            MParameterFields::copyBlockRelaxed (current->params, step.groupParams);
+            MParameterFields::copyBlockRelaxed (current->params, *step.groupParams);
             return Outcome::loaded;
         case LoadStep::Kind::groupEnd:
             current->updateSamples();

@@ -35,7 +35,8 @@ public:
     /** Opens the sound: a WAV file at path, or (with a stream) the embedded record at
         offset in the open instrument file. Seeds frames, loop and root key, then
         preloads (streaming) or loads the whole sample; with PreloadAt::finalize a
-        streamed sound stays open for the preload of finalize(). Loading thread. */
+        streamed sound stays open for the preload of finalize(). Loading thread, or
+        one of its reading threads for a sample not yet in the model. */
     bool open (const std::string& path, std::FILE* stream, int64_t offset, PreloadAt preloadAt = PreloadAt::open);
     /** After the stored parameter block was read: limits frames and loop to the
         sound, preloads again and reads the audio before the loop for crossfades. */

@@ -11,6 +11,7 @@
 #include "engine/MSample.h"
 #include "engine/MSamplePath.h"
 #include "engine/MSampleReaders.h"
+#include "platform/QspLimits.h"
 #include "platform/QspRegularFiles.h"
 
 #include <cerrno>
@@ -193,7 +194,7 @@ InstrumentReader::Outcome InstrumentReader::readAhead (int groupCount)
         start.kind = LoadStep::Kind::groupStart;
         start.groupParams = std::make_unique<MGroupParams>();
         reader.setContext ("group " + std::to_string (gi));
-        if (! reader.readString (start.groupName, format::maxTextBytes, "name"))
+        if (! reader.readString (start.groupName, qsp::limits::maxFileTextBytes, "name"))
             return Outcome::malformed;
 
         std::int32_t sampleCount = 0;
@@ -270,7 +271,7 @@ InstrumentReader::Outcome InstrumentReader::readSample (int gi, int groupCount, 
     step.sampleIndex = si;
     step.sampleCount = sampleCount;
     step.context = "group " + std::to_string (gi) + ", sample " + std::to_string (si);
-    if (! reader.readString (step.sampleName, format::maxTextBytes, "name"))
+    if (! reader.readString (step.sampleName, qsp::limits::maxFileTextBytes, "name"))
         return malformed();
     step.resolved = resolveSamplePath (step.sampleName, path);
     step.sample = std::make_unique<MSample> (instrument);

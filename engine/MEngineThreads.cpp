@@ -1,6 +1,7 @@
 #include "engine/MEngineThreads.h"
 
 #include "engine/QSEThreadClient.h"
+#include "platform/QspLimits.h"
 #include "platform/QspPlatform.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ struct SharedState
     std::unique_ptr<std::thread> thread;
     std::atomic<bool> stopRequested { false };
     std::atomic<uint64_t> busyNanoseconds { 0 };
-    qsp::CountingSemaphore refillSemaphore { 0, 999 };
+    qsp::CountingSemaphore refillSemaphore { 0, qsp::limits::maxSemaphoreCount };
 };
 
 SharedState& shared()
@@ -45,7 +46,7 @@ void stopThread (SharedState& state)
         return;
 
     state.stopRequested = true;
-    // The wake-up must get through even when 999 are outstanding.
+    // The wake-up must get through even when the most wakes are outstanding.
     while (! state.refillSemaphore.release())
         state.refillSemaphore.acquire();
     state.thread->join();

@@ -1,5 +1,7 @@
 #include "engine/MStreamingPreload.h"
 
+#include "platform/QspLimits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,9 +9,10 @@ namespace MStreamingPreload
 {
 std::int64_t framesFor (double sourceRate)
 {
+    using qsp::limits::maxPreloadFrames, qsp::limits::minPreloadFrames;
     const double frames = std::ceil (coveredSeconds * highestPitchRatio * sourceRate);
-    return std::isfinite (frames) ? std::clamp ((std::int64_t) std::min (frames, (double) maximumFrames), minimumFrames, maximumFrames)
-                                  : maximumFrames;
+    return std::isfinite (frames) ? std::clamp ((std::int64_t) std::min (frames, (double) maxPreloadFrames), minPreloadFrames, maxPreloadFrames)
+                                  : maxPreloadFrames;
 }
 
 std::int64_t segmentLength (std::int64_t segment, std::int64_t preloadFrames, std::int64_t bufferFrames)

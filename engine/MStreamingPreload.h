@@ -15,11 +15,8 @@ inline constexpr double highestPitchRatio = 4.0;
     dropped from the page cache (45 ms at most on a quiet machine), and some room. */
 inline constexpr double coveredSeconds = 0.1;
 
-/** Bounds that keep the preload sensible for any rate a file declares. */
-inline constexpr std::int64_t minimumFrames = 64;
-inline constexpr std::int64_t maximumFrames = 1 << 20;
-
-/** The preload, in frames, of a sound recorded at sourceRate. */
+/** The preload, in frames, of a sound recorded at sourceRate, within
+    qsp::limits::minPreloadFrames and maxPreloadFrames. */
 std::int64_t framesFor (double sourceRate);
 
 /** The length of ring segment s of a voice (-1: the preload): the first fills are

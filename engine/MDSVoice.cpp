@@ -14,13 +14,6 @@
 MDSVoice::MDSVoice (MInstrument& owner, int streamFrames, bool sixteenBitData)
     : MVoice (owner), capacityFrames (std::max (4, streamFrames)), sixteenBitBuffers (sixteenBitData)
 {
-    for (int b = 0; b < 2; ++b)
-    {
-        if (sixteenBitBuffers)
-            intBuffers[b].assign ((size_t) capacityFrames * 2, 0);
-        else
-            floatBuffers[b].assign ((size_t) capacityFrames * 2, 0.0f);
-    }
     incrementLimit = maximumIncrement();
 }
 
@@ -47,6 +40,7 @@ bool MDSVoice::start (MSample* s, int n, int velocity, int ch)
         segmentFirstFrame = 0;
         nextSegmentStart = (double) preloadLength;
         readyThrough = -1;
+        readyBuffers[0] = readyBuffers[1] = nullptr;
         ++generation;
         sessionSample.store (s, std::memory_order_relaxed);
         sessionFirstFrame.store (s->preloadNextFrame, std::memory_order_relaxed);
@@ -141,7 +135,7 @@ QSP_ALWAYS_INLINE void MDSVoice::interpolateStereo (float& left, float& right)
     }
     else if (currentSegment <= readyThrough && sixteenBitBuffers == SixteenBit)
     {
-        data = SixteenBit ? (const void*) intBuffers[currentBuffer].data() : (const void*) floatBuffers[currentBuffer].data();
+        data = readyBuffer (currentBuffer);
         available = currentLength;
     }
 
@@ -176,7 +170,7 @@ MRunSource MDSVoice::streamSource()
     }
     else if (currentSegment <= readyThrough && sixteenBitBuffers == SixteenBit)
     {
-        source.data = SixteenBit ? (const void*) intBuffers[currentBuffer].data() : (const void*) floatBuffers[currentBuffer].data();
+        source.data = readyBuffer (currentBuffer);
         source.available = currentLength;
     }
     source.channels = 2;
@@ -242,6 +236,10 @@ void MDSVoice::frameAt (int64_t index, float& left, float& right, bool fromNextB
             left = right = 0.0f;
             return;
         }
+        // A completed fill of this start was written into the ring the voice holds
+        // now, which the streaming thread set before publishing it.
+        readyBuffers[0] = ring->buffer (0);
+        readyBuffers[1] = ring->buffer (1);
     }
 
     readBufferFrame ((int) (segment % 2), std::clamp<int64_t> (index, 0, capacityFrames - 1), left, right);
@@ -253,13 +251,13 @@ void MDSVoice::readBufferFrame (int buffer, int64_t index, float& left, float& r
     const size_t base = (size_t) index * (size_t) channels;
     if (sixteenBitBuffers)
     {
-        const auto& data = intBuffers[buffer];
+        const auto* data = static_cast<const int16_t*> (readyBuffer (buffer));
         left = (float) data[base] * (1.0f / 32768.0f);
         right = channels > 1 ? (float) data[base + 1] * (1.0f / 32768.0f) : left;
     }
     else
     {
-        const auto& data = floatBuffers[buffer];
+        const auto* data = static_cast<const float*> (readyBuffer (buffer));
         left = data[base];
         right = channels > 1 ? data[base + 1] : left;
     }
@@ -269,10 +267,34 @@ void MDSVoice::stopNow()
 {
     const qsp::ScopedLock lock (mutex);
     MVoice::stopNow();
+    endSession();
+    servedSample = nullptr;
+}
+
+void MDSVoice::finish()
+{
+    endSession();
+    MVoice::finish();
+}
+
+void MDSVoice::endSession()
+{
     ++generation;
     sessionSample.store (nullptr, std::memory_order_relaxed);
     requests.store (pack (generation, 0), std::memory_order_release);
-    servedSample = nullptr;
+    MEngineThreads::requestRefill();
+}
+
+bool MDSVoice::holdsRing() const
+{
+    const qsp::ScopedLock lock (mutex);
+    return ring != nullptr;
+}
+
+size_t MDSVoice::bufferBytes() const
+{
+    // Two channels at most, of the instrument's width.
+    return (size_t) capacityFrames * 2 * (sixteenBitBuffers ? sizeof (int16_t) : sizeof (float));
 }
 
 int64_t MDSVoice::fillLength (const MSample& sample, uint32_t fill) const
@@ -302,7 +324,7 @@ void MDSVoice::serviceRefills (bool firstFillOnly)
 
     const auto fillBuffer = [this] (int buffer)
     {
-        void* target = sixteenBitBuffers ? (void*) intBuffers[buffer].data() : (void*) floatBuffers[buffer].data();
+        void* target = ring->buffer (buffer);
         const auto fill = servedSample->fillFrames (nextFrame, target, (uint64_t) fillLength (*servedSample, completedFills));
         nextFrame = fill.next;
         if (! fill.complete)
@@ -322,8 +344,11 @@ void MDSVoice::serviceRefills (bool firstFillOnly)
         if (servedSample == nullptr || servedSample->sixteenBit != sixteenBitBuffers)
         {
             servedSample = nullptr;
+            MEngineThreads::streamRings().giveBack (std::move (ring));
             return;
         }
+        if (ring == nullptr)
+            ring = MEngineThreads::streamRings().take (bufferBytes());
     }
     if (servedSample == nullptr)
         return;

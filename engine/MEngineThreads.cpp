@@ -1,5 +1,6 @@
 #include "engine/MEngineThreads.h"
 
+#include "engine/MStreamRingPool.h"
 #include "engine/QSEThreadClient.h"
 #include "platform/QspPlatform.h"
 
@@ -30,6 +31,7 @@ struct SharedState
     std::atomic<bool> stopRequested { false };
     std::atomic<uint64_t> busyNanoseconds { 0 };
     qsp::CountingSemaphore refillSemaphore { 0, 999 };
+    MStreamRingPool rings; // the streaming thread's, and the stopper's once it has joined
 };
 
 SharedState& shared()
@@ -50,6 +52,7 @@ void stopThread (SharedState& state)
         state.refillSemaphore.acquire();
     state.thread->join();
     state.thread.reset();
+    state.rings.clear();
     while (state.refillSemaphore.acquireFor (0)) {}
 }
 
@@ -67,6 +70,7 @@ void streamingLoop()
             const std::lock_guard<std::mutex> lock (state.clientsMutex);
             for (auto* client : state.clients)
                 client->serviceStreams();
+            state.rings.keepSpares();
         }
         const auto busy = std::chrono::steady_clock::now() - started;
         state.busyNanoseconds.fetch_add ((uint64_t) std::chrono::duration_cast<std::chrono::nanoseconds> (busy).count(),
@@ -116,6 +120,11 @@ int liveClientCount()
     auto& state = shared();
     const std::lock_guard<std::mutex> lock (state.clientsMutex);
     return (int) state.clients.size();
+}
+
+MStreamRingPool& streamRings()
+{
+    return shared().rings;
 }
 
 uint64_t streamingBusyNanoseconds()

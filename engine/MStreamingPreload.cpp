@@ -1,15 +1,42 @@
 #include "engine/MStreamingPreload.h"
 
+#include "engine/MGroup.h"
+#include "engine/MInstrument.h"
+#include "engine/MRelaxed.h"
+#include "engine/MSample.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace MStreamingPreload
 {
-std::int64_t framesFor (double sourceRate)
+std::int64_t framesFor (double sourceRate, double pitchRatio)
 {
-    const double frames = std::ceil (coveredSeconds * highestPitchRatio * sourceRate);
+    const double frames = std::ceil (coveredSeconds * std::clamp (pitchRatio, 1.0, highestPitchRatio) * sourceRate);
     return std::isfinite (frames) ? std::clamp ((std::int64_t) std::min (frames, (double) maximumFrames), minimumFrames, maximumFrames)
                                   : maximumFrames;
+}
+
+double pitchRatioOf (const MSample& sample)
+{
+    const auto& instrument = *sample.instrument;
+    if (qsp::relaxedLoad (instrument.params.voiceMode) != 0)
+        return highestPitchRatio;
+
+    const auto& p = sample.params;
+    // Stored keys and tunings are outside input: summed wide, any value.
+    double semitones = (double) p.fineTuneCents / 100.0 + (double) qsp::relaxedLoad (instrument.bendRangeSemitones) + lfoPitchSwingSemitones;
+    if (p.fixedPitch == 0)
+        semitones += std::max (0.0, (double) std::min (p.highKey, 127) - (double) p.rootKey);
+    if (sample.group != nullptr)
+        semitones += (double) qsp::relaxedLoad (sample.group->params.transpose);
+    const double ratio = std::pow (2.0, semitones / 12.0);
+    return std::isfinite (ratio) ? std::clamp (ratio, 1.0, highestPitchRatio) : highestPitchRatio;
+}
+
+std::int64_t framesFor (const MSample& sample)
+{
+    return framesFor ((double) sample.sourceSampleRate, pitchRatioOf (sample));
 }
 
 std::int64_t segmentLength (std::int64_t segment, std::int64_t preloadFrames, std::int64_t bufferFrames)

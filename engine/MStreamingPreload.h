@@ -4,11 +4,16 @@
 
 #include <cstdint>
 
+class MSample;
+
 namespace MStreamingPreload
 {
-/** The fastest playback the preload covers, as a ratio of the sample's own rate:
-    two octaves up. */
+/** The fastest playback a preload covers, as a ratio of the sample's own rate:
+    two octaves up. A sample whose map and settings keep it lower preloads less. */
 inline constexpr double highestPitchRatio = 4.0;
+
+/** How far an LFO on pitch moves it at full depth, in semitones either way. */
+inline constexpr double lfoPitchSwingSemitones = 1.0;
 
 /** How long the preload lasts at that speed: twice the longest wait for a first
     fill that stream-stress measures with 256 voices starting at once on files
@@ -19,8 +24,19 @@ inline constexpr double coveredSeconds = 0.1;
 inline constexpr std::int64_t minimumFrames = 64;
 inline constexpr std::int64_t maximumFrames = 1 << 20;
 
-/** The preload, in frames, of a sound recorded at sourceRate. */
-std::int64_t framesFor (double sourceRate);
+/** The preload, in frames, of a sound recorded at sourceRate and played at most
+    pitchRatio times its own speed. */
+std::int64_t framesFor (double sourceRate, double pitchRatio = highestPitchRatio);
+
+/** The highest ratio, from 1 to highestPitchRatio, at which a voice plays the sample
+    under the settings in force when it preloads: its highest key above its root key,
+    its fine tune, its group's transpose, the bend range and the LFO's swing on pitch.
+    Mono and legato voices glide to any key, so they take highestPitchRatio. A wider
+    setting made later plays from the same preload, which then covers less time. */
+double pitchRatioOf (const MSample& sample);
+
+/** The preload of the sample, by its rate and pitchRatioOf. */
+std::int64_t framesFor (const MSample& sample);
 
 /** The length of ring segment s of a voice (-1: the preload): the first fills are
     as short as the preload, so that every starting voice gets its first one soon,

@@ -19,7 +19,7 @@ tool="${QSE_TOOL:-$top/build/tools/qse-tool/qse-tool}"
 reference="${1:-}"
 core="${2:-2}"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+[ -n "${QSP_FIGURES_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
 
 python3 - "$work" <<'EOF'
 import json, math, os, struct, sys, wave

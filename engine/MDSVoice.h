@@ -68,6 +68,13 @@ public:
         return (asked >> 32) != (done >> 32) || (uint32_t) done < (uint32_t) asked + 2u;
     }
 
+    /** True while the voice's session asks for fills not yet made (a stopped or
+        ended voice asks for none). */
+    bool awaitsFills() const
+    {
+        return sessionSample.load (std::memory_order_relaxed) != nullptr && refillsOutstanding();
+    }
+
     /** Fills of the current start completed so far. */
     uint32_t fillsReady() const
     {

@@ -6,10 +6,19 @@
 #include "engine/MStreamingPreload.h"
 #include "engine/MLanes.h"
 #include "engine/MVoiceSteps.h"
+#include "sound/MWaveFile.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
+
+namespace
+{
+/** Streaming keeps a sample's file open from fill to fill, and from one note to the
+    next, while the process has fewer WAV files open than this; beyond, each fill
+    closes its file again. Each fill first checks the file is unchanged. */
+constexpr int maximumFilesKeptOpen = 256;
+} // namespace
 
 MDSVoice::MDSVoice (MInstrument& owner, int streamFrames, bool sixteenBitData)
     : MVoice (owner), capacityFrames (std::max (4, streamFrames)), sixteenBitBuffers (sixteenBitData)
@@ -325,7 +334,9 @@ void MDSVoice::serviceRefills (bool firstFillOnly)
     const auto fillBuffer = [this] (int buffer)
     {
         void* target = ring->buffer (buffer);
-        const auto fill = servedSample->fillFrames (nextFrame, target, (uint64_t) fillLength (*servedSample, completedFills));
+        const auto after = openWaveFileCount.load (std::memory_order_relaxed) < maximumFilesKeptOpen ? MSample::AfterFill::keepOpen
+                                                                                                      : MSample::AfterFill::close;
+        const auto fill = servedSample->fillFrames (nextFrame, target, (uint64_t) fillLength (*servedSample, completedFills), after);
         nextFrame = fill.next;
         if (! fill.complete)
             instrument.streamReadFailures.fetch_add (1, std::memory_order_relaxed);
@@ -341,7 +352,15 @@ void MDSVoice::serviceRefills (bool firstFillOnly)
         nextFrame = sessionFirstFrame.load (std::memory_order_relaxed);
         servedRefills = 0;
         completedFills = 0;
-        if (servedSample == nullptr || servedSample->sixteenBit != sixteenBitBuffers)
+        if (servedSample == nullptr)
+        {
+            // The voice ended or stopped: the session counts as served, so later
+            // passes skip the voice.
+            MEngineThreads::streamRings().giveBack (std::move (ring));
+            completed.store (pack (servedGeneration, servedNothing), std::memory_order_release);
+            return;
+        }
+        if (servedSample->sixteenBit != sixteenBitBuffers)
         {
             servedSample = nullptr;
             MEngineThreads::streamRings().giveBack (std::move (ring));

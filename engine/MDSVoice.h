@@ -88,6 +88,9 @@ public:
 
 private:
     static uint64_t pack (uint32_t generation, uint32_t count) { return ((uint64_t) generation << 32) | count; }
+    /** The fill count that marks a session without a sample as served: its two
+        initial fills, which no reader waits for. */
+    static constexpr uint32_t servedNothing = 2;
     void enterSegment (int64_t segment);
     /** Audio or owner thread: publishes an empty session, so the ring goes back. */
     void endSession();
@@ -126,7 +129,7 @@ private:
     std::atomic<uint64_t> sessionFirstFrame { 0 };
     std::atomic<uint64_t> requests { 0 };  // generation << 32 | refills requested
     // Published by the streaming thread.
-    std::atomic<uint64_t> completed { 0 }; // generation << 32 | fills completed
+    std::atomic<uint64_t> completed { servedNothing }; // generation << 32 | fills completed
 
     // Streaming thread, under the mutex.
     mutable qsp::Mutex mutex;

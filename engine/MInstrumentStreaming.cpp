@@ -34,11 +34,11 @@ void MInstrument::serviceStreams()
             ++waiting;
     if (waiting >= minimumVoicesToHint)
         for (auto& voice : voices)
-            if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()))
+            if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()); streamingVoice != nullptr && streamingVoice->awaitsFills())
                 streamingVoice->adviseComingFills();
     for (const bool firstFillsOnly : { true, false })
         for (auto& voice : voices)
-            if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()))
+            if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()); streamingVoice != nullptr && streamingVoice->refillsOutstanding())
                 streamingVoice->serviceRefills (firstFillsOnly);
 }
 

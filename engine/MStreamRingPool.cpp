@@ -7,35 +7,40 @@ MStreamRing::MStreamRing (std::size_t bytes)
 
 std::unique_ptr<MStreamRing> MStreamRingPool::take (std::size_t bytesPerBuffer)
 {
-    auto& ready = spares[bytesPerBuffer];
-    if (ready.empty())
+    auto& size = rings[bytesPerBuffer];
+    ++size.held;
+    if (size.spare.empty())
         return std::make_unique<MStreamRing> (bytesPerBuffer);
-    auto ring = std::move (ready.back());
-    ready.pop_back();
+    auto ring = std::move (size.spare.back());
+    size.spare.pop_back();
     return ring;
 }
 
 void MStreamRingPool::giveBack (std::unique_ptr<MStreamRing> ring)
 {
-    if (ring != nullptr)
-        spares[ring->bufferBytes()].push_back (std::move (ring));
+    if (ring == nullptr)
+        return;
+    auto& size = rings[ring->bufferBytes()];
+    if (size.held > 0)
+        --size.held;
+    size.spare.push_back (std::move (ring));
 }
 
 void MStreamRingPool::keepSpares()
 {
-    for (auto& [bytes, ready] : spares)
+    for (auto& [bytes, size] : rings)
     {
-        if (ready.size() > spareRings)
-            ready.resize (spareRings);
-        while (ready.size() < spareRings)
-            ready.push_back (std::make_unique<MStreamRing> (bytes));
+        if (size.held == 0 && size.spare.size() > spareRings)
+            size.spare.resize (spareRings);
+        while (size.spare.size() < spareRings)
+            size.spare.push_back (std::make_unique<MStreamRing> (bytes));
     }
 }
 
 std::size_t MStreamRingPool::spareCount() const
 {
     std::size_t count = 0;
-    for (const auto& entry : spares)
-        count += entry.second.size();
+    for (const auto& entry : rings)
+        count += entry.second.spare.size();
     return count;
 }

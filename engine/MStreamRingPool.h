@@ -2,8 +2,9 @@
 // keeps of them. A voice holds a ring only from its start until its sound ends:
 // the streaming thread hands one out with the voice's first fill (the voice plays
 // its preload meanwhile) and takes it back once the voice has gone idle, so idle
-// voices hold no buffers. A few spare rings stay ready for the next starts; the
-// rest is freed.
+// voices hold no buffers. While voices play, the rings they gave back wait for the
+// next starts (recycled memory needs no new pages); once no voice holds a ring of a
+// size, all but a few spares of it are freed.
 #pragma once
 
 #include <cstddef>
@@ -37,14 +38,20 @@ public:
     std::unique_ptr<MStreamRing> take (std::size_t bytesPerBuffer);
     /** Takes back the ring of a voice that no longer plays. */
     void giveBack (std::unique_ptr<MStreamRing> ring);
-    /** After a pass over the voices: frees the rings beyond spareRings of each size
-        and makes new ones up to it, so that the next starts find them ready. */
+    /** After a pass over the voices: of each size that no voice holds, frees the
+        rings beyond spareRings; of every size, makes new ones up to spareRings, so
+        that the next starts find them ready. */
     void keepSpares();
     /** Frees every ring the store holds. */
-    void clear() { spares.clear(); }
+    void clear() { rings.clear(); }
     /** Rings of every size the store holds now. */
     std::size_t spareCount() const;
 
 private:
-    std::map<std::size_t, std::vector<std::unique_ptr<MStreamRing>>> spares;
+    struct Rings
+    {
+        std::vector<std::unique_ptr<MStreamRing>> spare;
+        std::size_t held = 0; // handed out and not given back
+    };
+    std::map<std::size_t, Rings> rings;
 };

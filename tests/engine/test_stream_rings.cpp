@@ -44,8 +44,11 @@ TEST (StreamRingPool, HandsOutSparesFirstAndKeepsAFewOfEachSizeReady)
     const auto* given = first.get();
     pool.giveBack (std::move (first));
     EXPECT_EQ (pool.spareCount(), 1u);
-    EXPECT_EQ (pool.take (1000).get(), given); // the spare, not a new ring
+    auto again = pool.take (1000);
+    EXPECT_EQ (again.get(), given); // the spare, not a new ring
     EXPECT_EQ (pool.spareCount(), 0u);
+    pool.giveBack (std::move (again));
+    EXPECT_EQ (pool.spareCount(), 1u);
 
     pool.keepSpares();
     EXPECT_EQ (pool.spareCount(), MStreamRingPool::spareRings);
@@ -54,9 +57,17 @@ TEST (StreamRingPool, HandsOutSparesFirstAndKeepsAFewOfEachSizeReady)
     for (size_t i = 0; i < 3 * MStreamRingPool::spareRings; ++i)
         held.push_back (pool.take (1000));
     held.push_back (pool.take (64)); // a second size
+    auto stillPlaying = std::move (held.front());
+    held.erase (held.begin());
     for (auto& ring : held)
         pool.giveBack (std::move (ring));
-    EXPECT_EQ (pool.spareCount(), 3 * MStreamRingPool::spareRings + 1);
+    EXPECT_EQ (pool.spareCount(), 3 * MStreamRingPool::spareRings);
+
+    // While a voice still holds a ring of its size, the rings given back stay for
+    // the next starts; once none does, all but the spares go.
+    pool.keepSpares();
+    EXPECT_EQ (pool.spareCount(), (3 * MStreamRingPool::spareRings - 1) + MStreamRingPool::spareRings);
+    pool.giveBack (std::move (stillPlaying));
     pool.keepSpares();
     EXPECT_EQ (pool.spareCount(), 2 * MStreamRingPool::spareRings);
     pool.clear();

@@ -6,19 +6,10 @@
 #include "engine/MStreamingPreload.h"
 #include "engine/MLanes.h"
 #include "engine/MVoiceSteps.h"
-#include "sound/MWaveFile.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
-
-namespace
-{
-/** Streaming keeps a sample's file open from fill to fill, and from one note to the
-    next, while the process has fewer WAV files open than this; beyond, each fill
-    closes its file again. Each fill first checks the file is unchanged. */
-constexpr int maximumFilesKeptOpen = 256;
-} // namespace
 
 MDSVoice::MDSVoice (MInstrument& owner, int streamFrames, bool sixteenBitData)
     : MVoice (owner), capacityFrames (std::max (4, streamFrames)), sixteenBitBuffers (sixteenBitData)
@@ -334,9 +325,7 @@ void MDSVoice::serviceRefills (bool firstFillOnly)
     const auto fillBuffer = [this] (int buffer)
     {
         void* target = ring->buffer (buffer);
-        const auto after = openWaveFileCount.load (std::memory_order_relaxed) < maximumFilesKeptOpen ? MSample::AfterFill::keepOpen
-                                                                                                      : MSample::AfterFill::close;
-        const auto fill = servedSample->fillFrames (nextFrame, target, (uint64_t) fillLength (*servedSample, completedFills), after);
+        const auto fill = servedSample->fillFrames (nextFrame, target, (uint64_t) fillLength (*servedSample, completedFills));
         nextFrame = fill.next;
         if (! fill.complete)
             instrument.streamReadFailures.fetch_add (1, std::memory_order_relaxed);

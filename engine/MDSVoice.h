@@ -75,6 +75,13 @@ public:
         return sessionSample.load (std::memory_order_relaxed) != nullptr && refillsOutstanding();
     }
 
+    /** True while a fresh start waits for its first fill. */
+    bool awaitsFirstFill() const
+    {
+        return sessionSample.load (std::memory_order_relaxed) != nullptr
+            && (uint32_t) (requests.load (std::memory_order_acquire) >> 32) != (uint32_t) (completed.load (std::memory_order_acquire) >> 32);
+    }
+
     /** Fills of the current start completed so far. */
     uint32_t fillsReady() const
     {

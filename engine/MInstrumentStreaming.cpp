@@ -24,7 +24,8 @@ void MInstrument::serviceStreams()
     // Memory voices have nothing to refill; the voice list only changes under the lock.
     // When several voices wait for fills, their coming reads are hinted to the
     // system first, which then reads them from the disk side by side instead of one
-    // after the other; a single read gains nothing from a hint but its system calls.
+    // after the other; a single refill gains nothing from a hint but its system
+    // calls. A fresh start is always hinted: more starts usually follow it at once.
     // Voices that just started play from their preload and need their first buffer
     // soonest: every one of them gets it before any voice gets more.
     const qsp::ScopedLock lock (streamMutex);
@@ -32,10 +33,10 @@ void MInstrument::serviceStreams()
     for (auto& voice : voices)
         if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()); streamingVoice != nullptr && streamingVoice->awaitsFills())
             ++waiting;
-    if (waiting >= minimumVoicesToHint)
-        for (auto& voice : voices)
-            if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()); streamingVoice != nullptr && streamingVoice->awaitsFills())
-                streamingVoice->adviseComingFills();
+    for (auto& voice : voices)
+        if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()); streamingVoice != nullptr && streamingVoice->awaitsFills()
+                                                                          && (waiting >= minimumVoicesToHint || streamingVoice->awaitsFirstFill()))
+            streamingVoice->adviseComingFills();
     for (const bool firstFillsOnly : { true, false })
         for (auto& voice : voices)
             if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()); streamingVoice != nullptr && streamingVoice->refillsOutstanding())

@@ -53,15 +53,8 @@ public:
         uint64_t next;  // the frame that follows
         bool complete;  // false: the sound could not give its frames; the buffer is silent
     };
-    /** What a fill does with the sound afterwards: close it, or keep it open for the
-        next fill, which then first checks that the file is unchanged. */
-    enum class AfterFill
-    {
-        close,
-        keepOpen
-    };
     /** As fill, for an explicit number of frames. */
-    Fill fillFrames (uint64_t p, void* buffer, uint64_t frames, AfterFill after = AfterFill::close);
+    Fill fillFrames (uint64_t p, void* buffer, uint64_t frames);
     /** Hints that a fill of frames from frame p will follow, so the system reads the
         sound file ahead (WAV files; an embedded record gives no hint). Streaming thread. */
     void adviseFill (uint64_t p, uint64_t frames) const;

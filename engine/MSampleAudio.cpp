@@ -258,14 +258,12 @@ void MSample::crossfade (void* buffer, uint64_t offset, uint64_t count, uint64_t
     }
 }
 
-MSample::Fill MSample::fillFrames (uint64_t p, void* buffer, uint64_t frames, AfterFill after)
+MSample::Fill MSample::fillFrames (uint64_t p, void* buffer, uint64_t frames)
 {
     // A file that no longer opens as this sound (gone, moved, replaced, no longer
     // readable), or that delivers fewer frames than it held, fills nothing: the
     // whole buffer is silence, never what it held before. The frame count goes on
     // as if the frames had been read, so the stream stays where the voice is.
-    if (after == AfterFill::keepOpen && sound->isOpen() && ! sound->unchangedSinceOpen())
-        sound->close();
     sound->reopen();
     bool complete = sound->isOpen();
     const auto& s = params;
@@ -317,8 +315,7 @@ MSample::Fill MSample::fillFrames (uint64_t p, void* buffer, uint64_t frames, Af
     {
         next = p + readAt (buffer, 0, p, frames, complete);
     }
-    if (after == AfterFill::close)
-        sound->close();
+    sound->close();
 
     if (! complete)
     {

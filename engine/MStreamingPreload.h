@@ -17,8 +17,10 @@ inline constexpr double lfoPitchSwingSemitones = 1.0;
 
 /** How long the preload lasts at that speed: twice the longest wait for a first
     fill that stream-stress measures with 256 voices starting at once on files
-    dropped from the page cache (45 ms at most on a quiet machine), and some room. */
-inline constexpr double coveredSeconds = 0.1;
+    dropped from the page cache (45 ms at most on a quiet machine, some 15 ms more
+    when the voices' rings are first made, their memory new to the process), and
+    some room. */
+inline constexpr double coveredSeconds = 0.125;
 
 /** Bounds that keep the preload sensible for any rate a file declares. */
 inline constexpr std::int64_t minimumFrames = 64;

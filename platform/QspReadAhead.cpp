@@ -12,10 +12,6 @@ namespace qsp
 void adviseWillRead (const std::string&, std::int64_t, std::int64_t)
 {
 }
-
-void adviseWillRead (std::FILE*, std::int64_t, std::int64_t)
-{
-}
 #else
 void adviseWillRead (const std::string& utf8Path, std::int64_t offset, std::int64_t length)
 {
@@ -27,11 +23,6 @@ void adviseWillRead (const std::string& utf8Path, std::int64_t offset, std::int6
     if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode))
         ::posix_fadvise (fd, (off_t) offset, (off_t) length, POSIX_FADV_WILLNEED);
     ::close (fd);
-}
-
-void adviseWillRead (std::FILE* file, std::int64_t offset, std::int64_t length)
-{
-    ::posix_fadvise (::fileno (file), (off_t) offset, (off_t) length, POSIX_FADV_WILLNEED);
 }
 #endif
 } // namespace qsp

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace qsp
@@ -13,6 +12,4 @@ namespace qsp
     read ahead. Only a hint: it never blocks on the kind of file and nothing
     happens where the system offers no such hint. */
 void adviseWillRead (const std::string& utf8Path, std::int64_t offset, std::int64_t length);
-/** The same for a regular file already open. */
-void adviseWillRead (std::FILE* file, std::int64_t offset, std::int64_t length);
 } // namespace qsp

@@ -49,11 +49,6 @@ bool identityOf (std::FILE* file, FileIdentity& identity)
                                                     | info.ftLastWriteTime.dwLowDateTime) * 100u);
     return true;
 }
-
-bool stillReadableAs (const std::string&, const FileIdentity&)
-{
-    return false;
-}
 #else
 std::FILE* openRegularFile (const std::string& utf8Path)
 {
@@ -93,16 +88,6 @@ bool identityOf (std::FILE* file, FileIdentity& identity)
     identity.size = (std::int64_t) status.st_size;
     identity.modifiedNanoseconds = (std::int64_t) status.st_mtim.tv_sec * 1000000000 + status.st_mtim.tv_nsec;
     return true;
-}
-
-bool stillReadableAs (const std::string& utf8Path, const FileIdentity& identity)
-{
-    struct stat named {};
-    if (::stat (utf8Path.c_str(), &named) != 0 || ! S_ISREG (named.st_mode))
-        return false;
-    const FileIdentity found { (std::uint64_t) named.st_dev, (std::uint64_t) named.st_ino, (std::int64_t) named.st_size,
-                               (std::int64_t) named.st_mtim.tv_sec * 1000000000 + named.st_mtim.tv_nsec };
-    return found == identity && ::access (utf8Path.c_str(), R_OK) == 0;
 }
 #endif
 } // namespace qsp

@@ -34,9 +34,4 @@ struct FileIdentity
 
 /** The identity of an open file; false when the system cannot tell it. */
 bool identityOf (std::FILE* file, FileIdentity& identity);
-
-/** True when the path still names the regular file of that identity, unchanged,
-    and it would still open for reading; false otherwise, and where the system
-    cannot tell without opening it. Lets a reader keep a file open between reads. */
-bool stillReadableAs (const std::string& utf8Path, const FileIdentity& identity);
 } // namespace qsp

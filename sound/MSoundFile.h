@@ -53,11 +53,6 @@ public:
     virtual std::int64_t getLoopEnd() const = 0;
     virtual std::uint8_t getRootKey() const = 0;
 
-    /** True while an open sound still reads what it opened: a file whose path names
-        it unchanged. A reader that keeps a sound open between reads asks before
-        each; false means close and open again. */
-    virtual bool unchangedSinceOpen() const { return true; }
-
 protected:
     MSoundFile() = default;
     MSoundFile (const MSoundFile&) = delete;

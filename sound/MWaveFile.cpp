@@ -126,11 +126,6 @@ void MWaveFile::reopen()
         open (path, nullptr, 0);
 }
 
-bool MWaveFile::unchangedSinceOpen() const
-{
-    return openFlag && identityKnown && qsp::stillReadableAs (path, identity);
-}
-
 void MWaveFile::close()
 {
     if (! openFlag)
@@ -157,18 +152,10 @@ void MWaveFile::adviseWillRead (std::int64_t frame, std::int64_t frames) const
 {
     if (! layoutKnown || path.empty())
         return;
-    // The next open walks the chunks before the frames again; a file kept open
-    // reads only the frames.
+    // The next open walks the chunks before the frames again.
     const auto bytesPerFrame = (std::int64_t) facts.blockAlignment;
-    const auto from = facts.dataOffset + std::max<std::int64_t> (0, frame) * bytesPerFrame;
-    const auto length = std::max<std::int64_t> (0, frames) * bytesPerFrame;
-    if (openFlag)
-    {
-        qsp::adviseWillRead (file, from, length);
-        return;
-    }
     qsp::adviseWillRead (path, 0, facts.dataOffset);
-    qsp::adviseWillRead (path, from, length);
+    qsp::adviseWillRead (path, facts.dataOffset + std::max<std::int64_t> (0, frame) * bytesPerFrame, std::max<std::int64_t> (0, frames) * bytesPerFrame);
 }
 
 std::int64_t MWaveFile::framesPerPiece() const

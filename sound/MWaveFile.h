@@ -46,9 +46,6 @@ public:
     std::int64_t getLoopStart() const override { return facts.loopStart; }
     std::int64_t getLoopEnd() const override { return facts.loopEnd; }
     std::uint8_t getRootKey() const override { return facts.rootKey; }
-    /** The path still names the opened file, unchanged and readable (where the
-        system can tell that without opening it). */
-    bool unchangedSinceOpen() const override;
 
 private:
     /** Reads whole frames of raw data at the read position, never past the data

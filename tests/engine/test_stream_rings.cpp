@@ -90,16 +90,16 @@ TEST (StreamRings, AVoiceHoldsARingOnlyWhileItPlays)
     ASSERT_NE (voice, nullptr);
     render (instrument, 20000);
     EXPECT_TRUE (voice->isActive());
-    EXPECT_TRUE (voice->holdsRing());
+    EXPECT_TRUE (waitUntilHoldsRing (*voice, true));
 
     render (instrument, 50000); // past the sample's end
     EXPECT_FALSE (voice->isActive());
     EXPECT_FALSE (waitUntilHoldsRing (*voice, false));
 
     // A new start gets a ring again, and a stopped voice gives it back.
-    startVoice (instrument, sample, 60);
+    ASSERT_EQ (startVoice (instrument, sample, 60), voice);
     render (instrument, 20000);
-    EXPECT_TRUE (voice->holdsRing());
+    EXPECT_TRUE (waitUntilHoldsRing (*voice, true));
     voice->stopNow();
     EXPECT_FALSE (waitUntilHoldsRing (*voice, false));
 }
@@ -182,6 +182,6 @@ TEST (StreamingPreload, CoversTheSampleOwnHighestPitch)
         sample.params.fineTuneCents = c.fineTuneCents;
         EXPECT_NEAR (MStreamingPreload::pitchRatioOf (sample), c.ratio, 1.0e-9) << c.name;
         sample.sourceSampleRate = 44100.0f;
-        EXPECT_EQ (MStreamingPreload::framesFor (sample), (std::int64_t) std::ceil (0.1 * c.ratio * 44100.0)) << c.name;
+        EXPECT_EQ (MStreamingPreload::framesFor (sample), (std::int64_t) std::ceil (MStreamingPreload::coveredSeconds * c.ratio * 44100.0)) << c.name;
     }
 }

@@ -33,6 +33,7 @@ bool MDSVoice::start (MSample* s, int n, int velocity, int ch)
         bufferFrames = capacityFrames;
         ringPosition = 0.0;
         preloadLength = std::max<int64_t> (4, s->preloadFrames);
+        firstFills = MStreamingPreload::firstFillFrames (*s);
         incrementLimit = (double) std::min<int64_t> (capacityFrames, preloadLength) / 4.0;
         currentSegment = -1;
         currentBuffer = -1;
@@ -203,7 +204,7 @@ void MDSVoice::enterSegment (int64_t segment)
     currentSegment = segment;
     currentBuffer = (int) (segment % 2);
     segmentFirstFrame += currentLength;
-    currentLength = MStreamingPreload::segmentLength (segment, preloadLength, capacityFrames);
+    currentLength = MStreamingPreload::segmentLength (segment, firstFills, capacityFrames);
     nextSegmentStart = (double) (segmentFirstFrame + currentLength);
 }
 
@@ -300,7 +301,7 @@ size_t MDSVoice::bufferBytes() const
 int64_t MDSVoice::fillLength (const MSample& sample, uint32_t fill) const
 {
     // Fill k is segment k of the ring.
-    return MStreamingPreload::segmentLength ((int64_t) fill, std::max<int64_t> (4, sample.preloadFrames), capacityFrames);
+    return MStreamingPreload::segmentLength ((int64_t) fill, MStreamingPreload::firstFillFrames (sample), capacityFrames);
 }
 
 void MDSVoice::adviseComingFills()

@@ -123,6 +123,7 @@ private:
     double ringPosition = 0.0;
     int64_t currentSegment = -1; // -1: the preload; segment s lives in buffer s % 2
     int64_t preloadLength = 4;   // frames of the preload segment
+    int64_t firstFills = 4;      // frames of the first fills
     int64_t currentLength = 4;   // frames of the current segment
     int currentBuffer = -1;
     int64_t segmentFirstFrame = 0;   // ring frame at which the current segment starts

@@ -39,11 +39,16 @@ std::int64_t framesFor (const MSample& sample)
     return framesFor ((double) sample.sourceSampleRate, pitchRatioOf (sample));
 }
 
-std::int64_t segmentLength (std::int64_t segment, std::int64_t preloadFrames, std::int64_t bufferFrames)
+std::int64_t segmentLength (std::int64_t segment, std::int64_t firstFillFrames, std::int64_t bufferFrames)
 {
     if (segment < 0)
-        return preloadFrames;
+        return firstFillFrames;
     const int doublings = (int) std::min<std::int64_t> (std::max<std::int64_t> (0, segment - 1), 32);
-    return std::min (bufferFrames, std::min (preloadFrames, bufferFrames) << doublings);
+    return std::min (bufferFrames, std::min (firstFillFrames, bufferFrames) << doublings);
+}
+
+std::int64_t firstFillFrames (const MSample& sample)
+{
+    return std::max ({ std::int64_t { 4 }, sample.preloadFrames, framesFor ((double) sample.sourceSampleRate) });
 }
 } // namespace MStreamingPreload

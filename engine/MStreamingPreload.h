@@ -41,7 +41,13 @@ double pitchRatioOf (const MSample& sample);
 std::int64_t framesFor (const MSample& sample);
 
 /** The length of ring segment s of a voice (-1: the preload): the first fills are
-    as short as the preload, so that every starting voice gets its first one soon,
-    and then they double up to the voice's buffer length. */
-std::int64_t segmentLength (std::int64_t segment, std::int64_t preloadFrames, std::int64_t bufferFrames);
+    firstFillFrames long, short so that every starting voice gets its first one
+    soon, and then they double up to the voice's buffer length. */
+std::int64_t segmentLength (std::int64_t segment, std::int64_t firstFillFrames, std::int64_t bufferFrames);
+
+/** The first fills of a voice of the sample: as long as its preload, and at least
+    as long as the preload of the fastest playback at its rate. A preload shortened
+    by a low pitch still gets fills of that length: fewer fills cost less, and a
+    fill that long arrives as soon. */
+std::int64_t firstFillFrames (const MSample& sample);
 } // namespace MStreamingPreload

@@ -28,7 +28,7 @@ void noteOnWithEveryVoiceBusy (benchmark::State& state)
     const int groupCount = (int) state.range (0);
     NoteRig rig (voiceCount);
     TestSample looped;
-    looped.loopMode = 2;
+    looped.loopMode = storedNumber (MLoopMode::loop);
     looped.frames = 4000;
     for (int g = 0; g < groupCount; ++g)
         rig.addSample (rig.addGroup ([] (MGroupParams& p) { p.selection = 1; }), looped);

@@ -41,7 +41,7 @@ void renderVoices (benchmark::State& state)
     auto* sample = addWavSample (instrument, *instrument.groupAt (0), noiseWav(), [] (MSampleParams& p)
     {
         flatVoice (p);
-        p.loopMode = 2;
+        p.loopMode = storedNumber (MLoopMode::loop);
         p.loopStart = 1000;
         p.loopEnd = 399000;
         p.gainDb = -30.0f;
@@ -100,7 +100,7 @@ void renderWholeInstrument (benchmark::State& state)
     auto* sample = addWavSample (instrument, *instrument.groupAt (0), noiseWav(), [] (MSampleParams& s)
     {
         flatVoice (s);
-        s.loopMode = 2;
+        s.loopMode = storedNumber (MLoopMode::loop);
         s.loopStart = 1000;
         s.loopEnd = 399000;
         s.gainDb = -30.0f;

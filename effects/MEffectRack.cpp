@@ -2,14 +2,13 @@
 
 #include "effects/MNoteDivision.h"
 #include "engine/MRelaxed.h"
+#include "platform/QspLimits.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr double kMinSampleRate = 1000.0;
-constexpr double kMaxSampleRate = 1.0e6;
 
 // Instrument files and saved states may hold any value, and the stages do not
 // bound what they are given: each level is taken within its host parameter's
@@ -98,7 +97,7 @@ void MEffectRack::configureDelay (const MInstrumentParams& params) noexcept
 
 void MEffectRack::prepare (double newSampleRate)
 {
-    if (! (newSampleRate >= kMinSampleRate && newSampleRate <= kMaxSampleRate))
+    if (! (newSampleRate >= qsp::limits::minEffectSampleRate && newSampleRate <= qsp::limits::maxEffectSampleRate))
         return;
 
     sampleRate = newSampleRate;

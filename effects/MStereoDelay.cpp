@@ -1,20 +1,23 @@
 #include "effects/MStereoDelay.h"
 
+#include "platform/QspLimits.h"
+
 #include <cmath>
 
 MStereoDelay::MStereoDelay()
 {
     mix.reset (441);
     for (auto& b : buffer)
-        b.resize (bufferFrames);
+        b.resize (qsp::limits::delayBufferFrames);
 }
 
 void MStereoDelay::setTime (int channel, float seconds, double sampleRate) noexcept
 {
-    if (! (seconds <= maxSeconds))
+    if (! (seconds <= qsp::limits::maxDelaySeconds))
         return;
+    constexpr int32_t bufferFrames = qsp::limits::delayBufferFrames;
     const float frames = seconds * static_cast<float> (sampleRate);
-    length[static_cast<size_t> (channel)] = frames <= 0.0f                           ? 0
+    length[static_cast<size_t> (channel)] = frames <= 0.0f                                 ? 0
                                             : frames >= static_cast<float> (bufferFrames) ? bufferFrames
                                                                                            : static_cast<int32_t> (frames);
 }

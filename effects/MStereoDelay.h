@@ -13,14 +13,12 @@
 class MStereoDelay
 {
 public:
-    static constexpr int32_t bufferFrames = 1536000; // 8 s at 192 kHz
-    static constexpr float maxSeconds = 8.0f;
-
     /** Allocates both buffers. */
     MStereoDelay();
 
-    /** Channel 0 left, 1 right. A time above 8 s (or NaN) is ignored; the length is
-        time × rate, limited to 0 … bufferFrames (0 and 1 both delay by one sample). */
+    /** Channel 0 left, 1 right. A time above qsp::limits::maxDelaySeconds (or NaN)
+        is ignored; the length is time × rate, limited to 0 … delayBufferFrames (0
+        and 1 both delay by one sample). */
     void setTime (int channel, float seconds, double sampleRate) noexcept;
     void setFeedback (float amount) noexcept { feedback = amount; }
     void setMixTarget (float target) noexcept { mix.setTargetValue (target); }

@@ -1,6 +1,7 @@
 #include "engine/MActiveSettings.h"
 
 #include "engine/MRelaxed.h"
+#include "platform/QspLimits.h"
 
 #include <algorithm>
 
@@ -8,6 +9,7 @@ namespace MActiveSettings
 {
 void takeStoredSettings (MInstrumentParams& params)
 {
+    using namespace qsp::limits;
     const std::int32_t polyphony = std::clamp (params.polyphonySetting, minPolyphony, maxPolyphony);
     const auto framesBudget = (std::int32_t) std::min<std::int64_t> (maxStreamBufferFrames, maxStreamedFrames / polyphony);
     const std::int32_t frames = std::clamp (params.streamBufferFramesSetting, minStreamBufferFrames, framesBudget);

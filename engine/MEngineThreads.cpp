@@ -2,6 +2,7 @@
 
 #include "engine/MStreamRingPool.h"
 #include "engine/QSEThreadClient.h"
+#include "platform/QspLimits.h"
 #include "platform/QspPlatform.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ struct SharedState
     std::unique_ptr<std::thread> thread;
     std::atomic<bool> stopRequested { false };
     std::atomic<uint64_t> busyNanoseconds { 0 };
-    qsp::CountingSemaphore refillSemaphore { 0, 999 };
+    qsp::CountingSemaphore refillSemaphore { 0, qsp::limits::maxSemaphoreCount };
     MStreamRingPool rings; // the streaming thread's, and the stopper's once it has joined
 };
 
@@ -47,7 +48,7 @@ void stopThread (SharedState& state)
         return;
 
     state.stopRequested = true;
-    // The wake-up must get through even when 999 are outstanding.
+    // The wake-up must get through even when the most wakes are outstanding.
     while (! state.refillSemaphore.release())
         state.refillSemaphore.acquire();
     state.thread->join();

@@ -19,17 +19,6 @@ constexpr int noteReleaseKeys = 16 * notesPerChannel;
 constexpr int pedalReleaseKeys = 16;
 static_assert (MQueueTally::releaseKeyCount == noteReleaseKeys + pedalReleaseKeys + 16);
 
-size_t releaseKey (const EngineEvent& event)
-{
-    const int type = event.status & 0xF0;
-    const int channel = event.status & 0x0F;
-    if (type != 0xB0)
-        return (size_t) (channel * notesPerChannel + (event.data1 & 0x7F));
-    if (event.data1 == sustainPedal)
-        return (size_t) (noteReleaseKeys + channel);
-    return (size_t) (noteReleaseKeys + pedalReleaseKeys + channel);
-}
-
 void countDropped (MDroppedEventCounters& dropped, Worth worth)
 {
     auto& counter = worth == Worth::controller ? dropped.controllers
@@ -45,7 +34,7 @@ void add (std::vector<EngineEvent>& queue, const EngineEvent& event, MQueueTally
     {
         case Worth::controller: ++tally.controllers; break;
         case Worth::note: ++tally.notes; break;
-        case Worth::release: tally.releases.set (releaseKey (event)); break;
+        case Worth::release: tally.releases.set (MEventAdmission::releaseKey (event)); break;
     }
 }
 
@@ -71,7 +60,7 @@ void replaceOldest (std::vector<EngineEvent>& queue, Worth worth, const EngineEv
 void admitRelease (std::vector<EngineEvent>& queue, const EngineEvent& event, MQueueTally& tally,
                    MDroppedEventCounters& dropped)
 {
-    if (tally.releases.test (releaseKey (event)))
+    if (tally.releases.test (MEventAdmission::releaseKey (event)))
     {
         countDropped (dropped, Worth::release);
         return;
@@ -80,7 +69,7 @@ void admitRelease (std::vector<EngineEvent>& queue, const EngineEvent& event, MQ
     std::bitset<MQueueTally::releaseKeyCount> later;
     for (auto i = queue.size(); i-- > 0;)
     {
-        const auto key = releaseKey (queue[i]);
+        const auto key = MEventAdmission::releaseKey (queue[i]);
         if (later.test (key))
         {
             queue.erase (queue.begin() + (std::ptrdiff_t) i);
@@ -104,6 +93,17 @@ MDroppedEvents MDroppedEventCounters::read() const
 
 namespace MEventAdmission
 {
+size_t releaseKey (const EngineEvent& event)
+{
+    const int type = event.status & 0xF0;
+    const int channel = event.status & 0x0F;
+    if (type != 0xB0)
+        return (size_t) (channel * notesPerChannel + (event.data1 & 0x7F));
+    if (event.data1 == sustainPedal)
+        return (size_t) (noteReleaseKeys + channel);
+    return (size_t) (noteReleaseKeys + pedalReleaseKeys + channel);
+}
+
 Worth worthOf (const EngineEvent& event)
 {
     switch (event.status & 0xF0)

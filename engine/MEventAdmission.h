@@ -27,7 +27,7 @@ struct MDroppedEvents
     uint64_t total() const { return controllers + notes + repeatedReleases; }
 };
 
-/** The counts, written under the queue's lock and read from any thread. */
+/** The counts, written by whoever drops an event and read from any thread. */
 class MDroppedEventCounters
 {
 public:
@@ -60,9 +60,13 @@ enum class Worth : uint8_t
 
 Worth worthOf (const EngineEvent& event);
 
+/** The release key (below MQueueTally::releaseKeyCount) of a release: releases of
+    one key have the same effect. */
+size_t releaseKey (const EngineEvent& release);
+
 /** Appends the event to a queue of at most capacity events (whose storage holds
-    that many already), making room as the header says when it is full. The
-    caller holds the queue's lock; the tally starts afresh whenever the queue is
+    that many already), making room as the header says when it is full. Only
+    the queue's consumer calls it; the tally starts afresh whenever the queue is
     found empty. A full queue costs an event one pass over it at most, and only
     when an event in it gives way. */
 void admit (std::vector<EngineEvent>& queue, size_t capacity, const EngineEvent& event, MQueueTally& tally,

@@ -32,17 +32,19 @@ MSample* MGroup::pickSample (int note, int velocity)
     // One index per group, shared by all its cells.
     const int previous = roundRobinIndex;
     int index;
-    switch (relaxedLoad (params.selection))
+    switch (params.selectionNow())
     {
-        case 1:
+        case MSampleSelection::roundRobin:
             index = (previous + 1) % count;
             break;
-        case 2:
+        case MSampleSelection::randomRobin:
             index = instrument.random.below (count);
             for (int step = 0; step < count && index == previous; ++step)
                 index = (index + 1) % count;
             break;
-        default:
+        case MSampleSelection::stack: // never asked: stacked samples are taken one by one
+        case MSampleSelection::totalRandom:
+        default: // and any number that names no rule
             index = instrument.random.below (count);
             break;
     }

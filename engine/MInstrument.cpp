@@ -6,6 +6,7 @@
 #include "engine/MEngineThreads.h"
 #include "engine/MRelaxed.h"
 #include "engine/MSample.h"
+#include "platform/QspLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,10 +28,7 @@ MInstrument::MInstrument() : offlineSeed (nextOfflineSeed())
 {
     MConversions::buildTables();
 
-    pendingEvents.reserve (maxQueuedEvents);
-    dueEvents.reserve (maxQueuedEvents);
-    pendingChanges.reserve (maxQueuedEvents);
-    dueChanges.reserve (maxQueuedEvents);
+    dueEvents.reserve (qsp::limits::maxQueuedEvents);
 
     lfo.setSampleRate (44100.0f);
     lfo.setShape (0);
@@ -74,8 +72,8 @@ void MInstrument::resetParameters()
     p.velocityCurve = 0;
     p.gainDb = 0.0f;
     p.lfoShape = 0;
-    p.lfoTarget = 1;
-    p.lfoDepthSource = 1;
+    p.lfoTarget = storedNumber (MLfoTarget::pitch);
+    p.lfoDepthSource = storedNumber (MLfoSource::modWheel);
     p.lfoRateHz = 3.0f;
     p.lfoDepth = 0.0f;
     p.velocityFloorDb = -48;
@@ -108,11 +106,7 @@ void MInstrument::clear()
     // Voices may be reading any of the samples about to go.
     for (auto& voice : voices)
         voice->stopNow();
-    {
-        // Group changes asked for before now name groups that are about to go.
-        const qsp::ScopedLock events (eventMutex);
-        pendingChanges.clear();
-    }
+    discardQueuedChanges();
 
     current = nullptr;
     activeGroups.clear();
@@ -246,42 +240,6 @@ bool MInstrument::storeGroupField (int groupIndex, float MGroupParams::*field, f
     return group != nullptr;
 }
 
-void MInstrument::postChange (EngineChange change)
-{
-    {
-        const qsp::ScopedLock lock (eventMutex);
-        if ((int) pendingChanges.size() < maxQueuedEvents)
-            pendingChanges.push_back (change);
-    }
-    // With audio stopped (no device, a host's engine halted) nobody else would
-    // apply it, and the editor would show the old groups until audio ran again.
-    applyChangesWhileAudioIdle();
-}
-
-bool MInstrument::applyChangesWhileAudioIdle()
-{
-    if (qsp::millisecondClock() - lastBlockStartMs.load (std::memory_order_relaxed) < audioIdleMs)
-        return false;
-    // A load replacing the groups turns this away; the changes go with the old groups.
-    if (! groupListGuard.tryEnter())
-        return false;
-    const bool claimed = changeOwner.tryClaim (MChangeOwner::Applier::otherThread);
-    if (claimed)
-    {
-        {
-            const qsp::ScopedLock lock (eventMutex);
-            std::swap (pendingChanges, dueChanges);
-            pendingChanges.clear();
-        }
-        for (const auto& queued : dueChanges)
-            applyChange (queued);
-        dueChanges.clear();
-        changeOwner.release();
-    }
-    groupListGuard.leave();
-    return claimed;
-}
-
 void MInstrument::applyPendingUpdates()
 {
     if (groupsDirty.exchange (false, std::memory_order_acq_rel))
@@ -355,48 +313,6 @@ void MInstrument::setTempo (float bpm, int32_t denominator)
     effects.setTempo (bpm, denominator);
     if (relaxedLoad (params.delayOn) != 0)
         effects.configure (params);
-}
-
-void MInstrument::addEvent (int status, int channel, int data1, int data2, int offset)
-{
-    EngineEvent event;
-    event.status = (uint8_t) ((status & 0xF0) | (channel & 0x0F));
-    event.data1 = (uint8_t) (data1 & 0x7F);
-    event.data2 = (uint8_t) (data2 & 0x7F);
-    event.offset = offset < 0 ? 0 : offset;
-
-    const qsp::ScopedLock lock (eventMutex);
-    MEventAdmission::admit (pendingEvents, (size_t) maxQueuedEvents, event, pendingTally, droppedEventCounters);
-}
-
-void MInstrument::addMidi (const uint8_t* bytes, int offset)
-{
-    addEvent (bytes[0] & 0xF0, bytes[0] & 0x0F, bytes[1], bytes[2], offset);
-}
-
-void MInstrument::resetControllers()
-{
-    static constexpr int kept[] = { 6, 7, 8, 10, 11, 40, 43, 72, 73, 74, 75, 76, 89, 91, 121 };
-    for (int controller = 0; controller < 128; ++controller)
-        if (std::find (std::begin (kept), std::end (kept), controller) == std::end (kept))
-            addEvent (0xB0, 0, controller, 0, -1);
-}
-
-void MInstrument::drainQueues()
-{
-    {
-        const qsp::ScopedLock lock (eventMutex);
-        blockStartMs = nowMs();
-        std::swap (pendingEvents, dueEvents);
-        std::swap (pendingChanges, dueChanges);
-        pendingEvents.clear();
-        pendingChanges.clear();
-        eventIndex = 0;
-    }
-
-    for (const auto& change : dueChanges)
-        applyChange (change);
-    dueChanges.clear();
 }
 
 void MInstrument::applyChange (const EngineChange& change)

@@ -7,9 +7,11 @@
 //  - audio thread: render() and everything it calls;
 //  - any thread: addEvent(), addMidi(), postChange() (not the audio thread), updateParameters(),
 //    requestGroupUpdate(), storeGroupField(), resetControllers() and relaxed
-//    stores into the parameter blocks. Of these only addEvent(), addMidi(),
-//    postChange() and resetControllers() take a lock (eventMutex, for an append);
-//    the rest never lock and never wait (the delegate's callbacks are its own). Derived state (gains, LFO, filter coefficients, rack
+//    stores into the parameter blocks. None of them locks or waits: events and
+//    group changes go into bounded lock-free queues (MEventQueue, MBoundedRing)
+//    that the audio thread empties at the start of each block, and while audio
+//    is idle postChange() applies the changes itself (the delegate's callbacks
+//    are its own). Derived state (gains, LFO, filter coefficients, rack
 //    settings, sample coefficients) is recomputed only by the audio thread, at the
 //    start of a block or right after an event that changed it, so it never tears;
 //  - streaming thread: serviceStreams().
@@ -17,8 +19,10 @@
 
 #include "effects/MEffectRack.h"
 #include "engine/EngineEvent.h"
+#include "engine/MBoundedRing.h"
 #include "engine/MChangeOwner.h"
 #include "engine/MEventAdmission.h"
+#include "engine/MEventQueue.h"
 #include "engine/MFilterSection.h"
 #include "engine/MGroup.h"
 #include "engine/MGroupListGuard.h"
@@ -30,6 +34,7 @@
 #include "engine/QSEDelegate.h"
 #include "engine/QSEThreadClient.h"
 #include "platform/QspPlatform.h"
+#include "platform/QspVersion.h"
 
 #include <atomic>
 #include <cstdint>
@@ -48,11 +53,7 @@ public:
     MInstrument (const MInstrument&) = delete;
     MInstrument& operator= (const MInstrument&) = delete;
 
-    static constexpr int engineVersion() { return 21001; }
-    /** A block's queue holds this many events, and as many group changes. More
-        events make room as MEventAdmission says (a release is never lost);
-        more changes are dropped. */
-    static constexpr int maxQueuedEvents = 4096;
+    static constexpr int engineVersion() { return qsp::version::engineNumber; }
 
     void setDelegate (QSEDelegate* newDelegate) { delegate = newDelegate; }
     QSEDelegate* getDelegate() const { return delegate; }
@@ -123,7 +124,10 @@ public:
     void addMidi (const uint8_t* bytes, int offset);
     void resetControllers();
     /** What full queues could not keep since the instrument was made. Any thread. */
-    MDroppedEvents droppedEvents() const { return droppedEventCounters.read(); }
+    MDroppedEvents droppedEvents() const { return eventQueue.dropped(); }
+    /** Takes the queued events out as the next block would, in the order it would
+        handle them. Not while rendering. */
+    std::vector<EngineEvent> takeQueuedEvents();
     /** The panel's bend wheel: bendValue and bendTargetRatio are stored relaxed,
         as pitch-bend events store the target on the audio thread. */
     void setBendValue (float value);
@@ -191,10 +195,8 @@ public:
     std::vector<std::unique_ptr<MGroup>> groups;
     std::vector<std::unique_ptr<MVoice>> voices;
 
-    std::vector<EngineEvent> pendingEvents;
+    /** The events of the block being rendered (audio thread). */
     std::vector<EngineEvent> dueEvents;
-    std::vector<EngineChange> pendingChanges;
-    std::vector<EngineChange> dueChanges;
     std::vector<MGroup*> activeGroups;
     std::vector<MVoice*> voiceTable;
 
@@ -208,7 +210,6 @@ public:
     bool sustainDown = false;
     double blockStartMs = 0.0;
     int lastNote = 60;
-    qsp::Mutex eventMutex;
     /** Held by the owner thread while it changes the group list, the texts or the
         background picture, and by the editor and the state code while they walk the
         groups or copy the texts or the picture. The audio thread never takes it (it
@@ -292,6 +293,11 @@ private:
     float spanPanLeft[spanLength];
     float spanPanRight[spanLength];
     void drainQueues();
+    /** Applies what postChange() queued: whoever changeOwner lets. */
+    void applyQueuedChanges();
+    /** Owner thread, while the group list is being replaced: the queued changes
+        name groups that are about to go. */
+    void discardQueuedChanges();
     void applyChange (const EngineChange& change);
 
     /** Keeps lock-free lookups by index (storeGroupField, requestGroupUpdate) out
@@ -303,8 +309,10 @@ private:
     /** The system clock at the start of the last block rendered (never: far past). */
     std::atomic<double> lastBlockStartMs { std::numeric_limits<double>::lowest() };
 
-    MQueueTally pendingTally;
-    MDroppedEventCounters droppedEventCounters;
+    MEventQueue eventQueue;
+    /** Group changes, applied by whoever changeOwner lets; more than a block's
+        capacity are dropped. */
+    MBoundedRing<EngineChange, MEventQueue::capacity> changeQueue;
     QSEDelegate* delegate = nullptr;
     std::atomic<MGroup*> current { nullptr };
     std::atomic<bool> parametersDirty { false };

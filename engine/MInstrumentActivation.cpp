@@ -29,15 +29,15 @@ void MInstrument::updateGroupActivation (int type, int channel, int data1)
             continue;
         }
 
-        switch (relaxedLoad (p.activation))
+        switch (p.activationNow())
         {
-            case 0:
+            case MGroupActivation::always:
                 activateGroup (group);
                 break;
-            case 1:
+            case MGroupActivation::channel:
                 setGroupActive (group, channel == relaxedLoad (p.midiChannel));
                 break;
-            case 2:
+            case MGroupActivation::note:
                 if (type == 0x90 && data1 == relaxedLoad (p.switchNote))
                 {
                     // The first key switch of the event clears the list; the editor
@@ -52,18 +52,20 @@ void MInstrument::updateGroupActivation (int type, int channel, int data1)
                     activateGroup (group);
                 }
                 break;
-            case 3:
+            case MGroupActivation::controller:
                 if (data1 == relaxedLoad (p.switchController))
                 {
                     const int value = controllerValue[data1];
                     setGroupActive (group, value >= relaxedLoad (p.switchLow) && value <= relaxedLoad (p.switchHigh));
                 }
                 break;
-            case 4:
+            case MGroupActivation::program:
                 setGroupActive (group, program == relaxedLoad (p.switchProgram));
                 break;
+            case MGroupActivation::manual:
+                break; // events leave it as it is
             default:
-                break;
+                break; // a stored number that names no activation: left as it is
         }
     }
 }

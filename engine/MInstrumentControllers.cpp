@@ -26,7 +26,7 @@ void MInstrument::handleController (int controller, int value)
     switch (controller)
     {
         case 1:
-            if (relaxedLoad (params.lfoDepthSource) == 1)
+            if (params.lfoDepthSourceNow() == MLfoSource::modWheel)
                 relaxedStore (params.lfoDepth, v / 127.0f);
             break;
         case 6:

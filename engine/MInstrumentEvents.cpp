@@ -61,7 +61,7 @@ void MInstrument::handleEvent (const EngineEvent& event)
     switch (type)
     {
         case 0xA0:
-            if (relaxedLoad (params.lfoDepthSource) == 2)
+            if (params.lfoDepthSourceNow() == MLfoSource::afterTouch)
                 relaxedStore (params.lfoDepth, (float) data2 / 127.0f);
             break;
         case 0xB0:
@@ -108,7 +108,7 @@ void MInstrument::releaseNote (int note, int channel)
         }
 
         const auto* s = voice->sample();
-        const bool oneShot = s->params.loopMode == 1;
+        const bool oneShot = s->params.loopModeNow() == MLoopMode::oneShot;
         const bool otherChannel = voice->channel() != 0 && voice->channel() != tag;
         const bool releaseSample = s->group != nullptr && relaxedLoad (s->group->params.releaseTrigger) != 0;
         if (oneShot || voice->note() != note || otherChannel || releaseSample)

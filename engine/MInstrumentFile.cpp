@@ -10,6 +10,7 @@
 #include "engine/MRelaxed.h"
 #include "engine/MSample.h"
 #include "engine/MSamplePath.h"
+#include "platform/QspLimits.h"
 #include "platform/QspRegularFiles.h"
 
 #include <cerrno>
@@ -117,7 +118,7 @@ InstrumentReader::Outcome InstrumentReader::readGroups()
         std::string groupName;
         MGroupParams stored {};
         reader.setContext ("group " + std::to_string (gi));
-        if (! reader.readString (groupName, format::maxTextBytes, "name"))
+        if (! reader.readString (groupName, qsp::limits::maxFileTextBytes, "name"))
             return Outcome::malformed;
         MGroup& group = *instrument.addGroup (groupName);
 
@@ -189,7 +190,7 @@ bool InstrumentReader::stepOverRecord (const std::string& sampleName, KnownRecor
 InstrumentReader::Outcome InstrumentReader::readSample (MGroup& group, int gi, int groupCount, int si, int sampleCount)
 {
     std::string sampleName;
-    if (! reader.readString (sampleName, format::maxTextBytes, "name"))
+    if (! reader.readString (sampleName, qsp::limits::maxFileTextBytes, "name"))
         return Outcome::malformed;
     const std::string resolved = resolveSamplePath (sampleName, path);
 

@@ -15,10 +15,6 @@ inline constexpr std::int32_t minimumVersion = 200;
 /** The version the tool writes. */
 inline constexpr std::int32_t currentVersion = 200;
 
-// Largest stored size of each string, its terminating zero included.
-inline constexpr std::size_t maxTextBytes = 1024;
-inline constexpr std::size_t maxLayoutBytes = 52'428'800;
-
 /** The fewest bytes a group (empty name, block, sample count) and a sample (empty
     name, block) can take; a count beyond what the remaining bytes could hold is
     malformed. */

@@ -1,6 +1,7 @@
 #include "engine/MInstrumentFileHeader.h"
 
 #include "engine/MInstrumentFileFormat.h"
+#include "platform/QspLimits.h"
 
 #include <cstring>
 
@@ -52,8 +53,8 @@ bool MInstrumentFileHeader::read (MBoundedReader& reader, VersionCheck check)
         return reader.fail ("version", start + 4,
                             std::to_string (format::minimumVersion) + " or higher, found " + std::to_string (version));
     if (! reader.readU8 (embeddedFlag, "embedded flag")
-        || ! reader.readString (name, format::maxTextBytes, "instrument name")
-        || ! reader.readString (vendor, format::maxTextBytes, "vendor")
+        || ! reader.readString (name, qsp::limits::maxFileTextBytes, "instrument name")
+        || ! reader.readString (vendor, qsp::limits::maxFileTextBytes, "vendor")
         || ! reader.readBlock (params, "instrument parameters"))
         return false;
     embedded = embeddedFlag != 0;
@@ -63,13 +64,13 @@ bool MInstrumentFileHeader::read (MBoundedReader& reader, VersionCheck check)
 bool MInstrumentFileTexts::read (MBoundedReader& reader, bool keepList)
 {
     std::int32_t imageSize = 0, listCount = 0;
-    if (! reader.readString (comment, format::maxTextBytes, "comment") || ! reader.readI32 (imageSize, "image size"))
+    if (! reader.readString (comment, qsp::limits::maxFileTextBytes, "comment") || ! reader.readI32 (imageSize, "image size"))
         return false;
     if (imageSize < 0 || imageSize > reader.remaining())
         return reader.fail ("image size", reader.position() - 4, rangeText ("a size", reader.remaining(), imageSize));
 
     image.resize ((std::size_t) imageSize);
-    if (! reader.read (image.data(), imageSize, "image") || ! reader.readString (layout, format::maxLayoutBytes, "layout")
+    if (! reader.read (image.data(), imageSize, "image") || ! reader.readString (layout, qsp::limits::maxFileLayoutBytes, "layout")
         || ! reader.readI32 (listCount, "list count"))
         return false;
     // A list entry takes at least its terminator, so a count beyond the bytes left is malformed.
@@ -79,7 +80,7 @@ bool MInstrumentFileTexts::read (MBoundedReader& reader, bool keepList)
     std::string entry;
     for (std::int32_t i = 0; i < listCount; ++i)
     {
-        if (! reader.readString (entry, format::maxTextBytes, "list entry"))
+        if (! reader.readString (entry, qsp::limits::maxFileTextBytes, "list entry"))
             return false;
         if (keepList)
             list.push_back (entry);

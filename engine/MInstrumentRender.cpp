@@ -59,7 +59,7 @@ MFrameContext MInstrument::frameContext() const
     frame.lfoOutput = lfo.output;
     frame.lfoDepth = relaxedLoad (params.lfoDepth);
     frame.bendMoving = bendMoving;
-    frame.lfoOnPitch = relaxedLoad (params.lfoTarget) == 1;
+    frame.lfoOnPitch = params.lfoTargetNow() == MLfoTarget::pitch;
     return frame;
 }
 
@@ -126,13 +126,13 @@ MFrameContext MInstrument::stepSharedValues()
 
     const float o = lfo.tick();
     lfo.output = o;
-    const int lfoTarget = relaxedLoad (params.lfoTarget);
+    const MLfoTarget lfoTarget = params.lfoTargetNow();
     const float lfoDepth = relaxedLoad (params.lfoDepth);
-    if (lfoTarget == 2)
+    if (lfoTarget == MLfoTarget::expression)
     {
         masterGain = std::abs (o * lfoDepth * 0.5f + 0.5f);
     }
-    else if (lfoTarget == 3)
+    else if (lfoTarget == MLfoTarget::pan)
     {
         const float pan = o * lfoDepth;
         relaxedStore (params.pan, pan);
@@ -144,7 +144,7 @@ MFrameContext MInstrument::stepSharedValues()
     frame.lfoOutput = o;
     frame.lfoDepth = lfoDepth;
     frame.bendMoving = bendMoving;
-    frame.lfoOnPitch = lfoTarget == 1;
+    frame.lfoOnPitch = lfoTarget == MLfoTarget::pitch;
     return frame;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/MDSVoice.h"
 #include "engine/MRelaxed.h"
 #include "engine/MSample.h"
+#include "platform/QspLimits.h"
 #include "sound/MSoundFile.h"
 #include "sound/MWaveFile.h"
 
@@ -45,17 +46,17 @@ void MInstrument::serviceStreams()
 
 void MInstrument::closeIdleSampleFiles()
 {
-    if (params.diskStreaming == 0 || openWaveFileCount.load() <= 1000)
+    if (params.diskStreaming == 0 || openWaveFileCount.load() <= qsp::limits::keptOpenSoundFiles)
         return;
 
-    int excess = openWaveFileCount.load() - 1000;
+    int excess = openWaveFileCount.load() - qsp::limits::keptOpenSoundFiles;
     const double now = clockMs();
     for (auto& group : groups)
     {
         for (auto& sample : group->samples)
         {
             auto* sound = sample->sound.get();
-            if (sound != nullptr && sound->isOpen() && std::abs (qsp::relaxedLoad (sample->lastAccessMs) - now) > 1000.0)
+            if (sound != nullptr && sound->isOpen() && std::abs (qsp::relaxedLoad (sample->lastAccessMs) - now) > qsp::limits::idleSoundFileMs)
             {
                 sound->close();
                 --excess;

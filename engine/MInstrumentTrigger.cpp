@@ -10,12 +10,12 @@ using qsp::relaxedStore;
 
 void MInstrument::triggerGroup (MGroup& group, int note, int velocity)
 {
-    const int channelTag = relaxedLoad (group.params.activation) == 1 ? relaxedLoad (group.params.midiChannel) + 1 : 0;
+    const int channelTag = group.params.activationNow() == MGroupActivation::channel ? relaxedLoad (group.params.midiChannel) + 1 : 0;
     const int fixed = relaxedLoad (params.fixedVelocity);
     // The cell is chosen by the played velocity; a fixed velocity only sets the level.
     const int startVelocity = fixed >= 1 && fixed <= 127 ? fixed : velocity;
 
-    if (relaxedLoad (group.params.selection) != 0)
+    if (group.params.selectionNow() != MSampleSelection::stack)
     {
         if (auto* s = group.pickSample (note, velocity))
             startSample (s, note, startVelocity, channelTag);
@@ -26,7 +26,7 @@ void MInstrument::triggerGroup (MGroup& group, int note, int velocity)
             startSample (s, note, startVelocity, channelTag);
     }
 
-    if (relaxedLoad (params.lfoDepthSource) == 3)
+    if (params.lfoDepthSourceNow() == MLfoSource::velocity)
         relaxedStore (params.lfoDepth, MConversions::velocityCurve (relaxedLoad (params.velocityCurve))[velocity & 0x7F]);
 }
 
@@ -52,12 +52,12 @@ void MInstrument::chokeVoices (int chokeGroup)
 
 MVoice* MInstrument::findVoice()
 {
-    const int mode = relaxedLoad (params.voiceMode);
-    if (mode == 1 && ! suspended)
+    const MVoiceMode mode = params.voiceModeNow();
+    if (mode == MVoiceMode::mono && ! suspended)
         for (auto& voice : voices)
             voice->kill();
 
-    if (mode == 2)
+    if (mode == MVoiceMode::legato)
     {
         for (auto* voice : voiceTable)
         {

@@ -3,8 +3,21 @@
 // every size and offset is checked at compile time.
 #pragma once
 
+#include "engine/MRelaxed.h"
+#include "engine/MStoredNumber.h"
+
 #include <cstddef>
 #include <cstdint>
+
+// The modes the blocks store, by the numbers they are stored as. A stored field
+// keeps its int32_t: a file or a state may hold any number, and one that names no
+// mode equals none of these (each reader says what such a number does).
+enum class MVoiceMode : int32_t { poly = 0, mono = 1, legato = 2 };
+enum class MLfoTarget : int32_t { none = 0, pitch = 1, expression = 2, pan = 3 };
+enum class MLfoSource : int32_t { none = 0, modWheel = 1, afterTouch = 2, velocity = 3 };
+enum class MGroupActivation : int32_t { always = 0, channel = 1, note = 2, controller = 3, program = 4, manual = 5 };
+enum class MSampleSelection : int32_t { stack = 0, roundRobin = 1, randomRobin = 2, totalRandom = 3 };
+enum class MLoopMode : int32_t { none = 0, oneShot = 1, loop = 2 };
 
 struct MInstrumentParams
 {
@@ -18,13 +31,13 @@ struct MInstrumentParams
     int32_t polyphonySetting;          // 28
     int32_t interpolation;             // 32  0 Low, 1 Mid, 2 High
     int32_t velocityCurve;             // 36  0 Normal, 1 Weak, 2 Strong
-    int32_t voiceMode;                 // 40  0 Poly, 1 Mono, 2 Legato
+    int32_t voiceMode;                 // 40  MVoiceMode
     float glideTimeMs;                 // 44
     float gainDb;                      // 48
     float pan;                         // 52
     int32_t lfoShape;                  // 56
-    int32_t lfoTarget;                 // 60  0 None, 1 Pitch, 2 Expression, 3 Pan
-    int32_t lfoDepthSource;            // 64  0 None, 1 Mod Wheel, 2 After Touch, 3 Velocity
+    int32_t lfoTarget;                 // 60  MLfoTarget
+    int32_t lfoDepthSource;            // 64  MLfoSource
     float lfoRateHz;                   // 68
     float lfoDepth;                    // 72
     float reverbSend;                  // 76
@@ -57,18 +70,23 @@ struct MInstrumentParams
     float reverbWidth;                 // 184
     float reverbMix;                   // 188
     uint8_t reserved[400];             // 192 stored and preserved
+
+    // The modes, read relaxed (other threads store them).
+    MVoiceMode voiceModeNow() const { return MVoiceMode (qsp::relaxedLoad (voiceMode)); }
+    MLfoTarget lfoTargetNow() const { return MLfoTarget (qsp::relaxedLoad (lfoTarget)); }
+    MLfoSource lfoDepthSourceNow() const { return MLfoSource (qsp::relaxedLoad (lfoDepthSource)); }
 };
 
 struct MGroupParams
 {
-    int32_t activation;          // 0   0 Always, 1 Channel, 2 Note, 3 Controller, 4 Program, 5 Manual
+    int32_t activation;          // 0   MGroupActivation
     int32_t midiChannel;         // 4
     int32_t switchNote;          // 8
     int32_t switchController;    // 12
     int32_t switchLow;           // 16
     int32_t switchHigh;          // 20
     int32_t switchProgram;       // 24
-    int32_t selection;           // 28  0 Stack, 1 Round Robin, 2 Random Robin, 3 Total Random
+    int32_t selection;           // 28  MSampleSelection
     float attackScale;           // 32
     float decayScale;            // 36
     float sustainScale;          // 40
@@ -86,6 +104,10 @@ struct MGroupParams
     int32_t active;              // 88
     float transpose;             // 92
     uint8_t reserved[484];       // 96
+
+    // The modes, read relaxed (other threads store them).
+    MGroupActivation activationNow() const { return MGroupActivation (qsp::relaxedLoad (activation)); }
+    MSampleSelection selectionNow() const { return MSampleSelection (qsp::relaxedLoad (selection)); }
 };
 
 struct MSampleParams
@@ -95,7 +117,7 @@ struct MSampleParams
     int32_t highKey;       // 8
     int32_t highVelocity;  // 12
     int32_t lowVelocity;   // 16
-    int32_t loopMode;      // 20  0 none, 1 one-shot, 2 loop
+    int32_t loopMode;      // 20  MLoopMode
     uint64_t startFrame;   // 24
     uint64_t endFrame;     // 32
     uint64_t loopStart;    // 40
@@ -112,6 +134,9 @@ struct MSampleParams
     int32_t chokeGroup;    // 92
     int32_t loopCrossfade; // 96
     uint8_t reserved[508]; // 100
+
+    /** Set while loading, with rendering suspended: a plain read. */
+    MLoopMode loopModeNow() const { return MLoopMode (loopMode); }
 };
 
 static_assert (sizeof (MInstrumentParams) == 592);

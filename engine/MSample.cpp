@@ -47,7 +47,7 @@ void MSample::updateCoefficients()
     const float sustainDb = std::min (0.0f, sustainOffset + p.sustainDb);
     if (sustainDb < 0.0f && decay == 0.0f)
         decay = 1.0f;
-    if (releaseTime <= 0.0f && p.loopMode != 1)
+    if (releaseTime <= 0.0f && p.loopModeNow() != MLoopMode::oneShot)
         releaseTime = 1.0f;
 
     attackCoef = attack > 0.0f ? timeCoefficient (attack, rate) : 1.0f;

@@ -42,7 +42,7 @@ bool MSample::open (const std::string& path, std::FILE* stream, int64_t offset, 
         params.endFrame = frames > 0 ? (uint64_t) (frames - 1) : 0;
         if (fresh)
         {
-            params.loopMode = 0;
+            params.loopMode = storedNumber (MLoopMode::none);
             params.attackMs = params.decayMs = params.sustainDb = 0.0f;
             params.releaseMs = 100.0f;
         }
@@ -51,7 +51,7 @@ bool MSample::open (const std::string& path, std::FILE* stream, int64_t offset, 
             params.loopStart = (uint64_t) std::max<int64_t> (0, sound->getLoopStart());
             params.loopEnd = (uint64_t) std::max<int64_t> (0, sound->getLoopEnd());
             if (fresh)
-                params.loopMode = 2;
+                params.loopMode = storedNumber (MLoopMode::loop);
         }
         else
         {
@@ -165,7 +165,7 @@ void MSample::preload()
     const uint64_t frames = (uint64_t) std::max<int64_t> (0, sound->getNumFrames());
     preloadFrames = MStreamingPreload::framesFor (*this);
     uint64_t held = (uint64_t) preloadFrames;
-    if (params.loopMode < 2)
+    if (params.loopModeNow() != MLoopMode::loop)
         held = std::clamp<uint64_t> (frames - std::min (params.startFrame, frames), 1, held);
 
     const size_t values = (size_t) held * (size_t) channelCount;
@@ -269,7 +269,7 @@ MSample::Fill MSample::fillFrames (uint64_t p, void* buffer, uint64_t frames)
     const auto& s = params;
     const uint64_t total = (uint64_t) std::max<int64_t> (0, sound->getNumFrames());
     const uint64_t loopEnd = std::min (s.loopEnd, total);
-    const bool loops = s.loopMode >= 2 && s.loopStart < loopEnd && p + frames > loopEnd;
+    const bool loops = s.loopModeNow() == MLoopMode::loop && s.loopStart < loopEnd && p + frames > loopEnd;
     uint64_t next = p;
 
     if (loops)

@@ -4,6 +4,7 @@
 #include "engine/MInstrument.h"
 #include "engine/MRelaxed.h"
 #include "engine/MSample.h"
+#include "platform/QspLimits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,15 +13,16 @@ namespace MStreamingPreload
 {
 std::int64_t framesFor (double sourceRate, double pitchRatio)
 {
+    using qsp::limits::maxPreloadFrames, qsp::limits::minPreloadFrames;
     const double frames = std::ceil (coveredSeconds * std::clamp (pitchRatio, 1.0, highestPitchRatio) * sourceRate);
-    return std::isfinite (frames) ? std::clamp ((std::int64_t) std::min (frames, (double) maximumFrames), minimumFrames, maximumFrames)
-                                  : maximumFrames;
+    return std::isfinite (frames) ? std::clamp ((std::int64_t) std::min (frames, (double) maxPreloadFrames), minPreloadFrames, maxPreloadFrames)
+                                  : maxPreloadFrames;
 }
 
 double pitchRatioOf (const MSample& sample)
 {
     const auto& instrument = *sample.instrument;
-    if (qsp::relaxedLoad (instrument.params.voiceMode) != 0)
+    if (instrument.params.voiceModeNow() != MVoiceMode::poly)
         return highestPitchRatio;
 
     const auto& p = sample.params;

@@ -22,12 +22,9 @@ inline constexpr double lfoPitchSwingSemitones = 1.0;
     some room. */
 inline constexpr double coveredSeconds = 0.125;
 
-/** Bounds that keep the preload sensible for any rate a file declares. */
-inline constexpr std::int64_t minimumFrames = 64;
-inline constexpr std::int64_t maximumFrames = 1 << 20;
-
 /** The preload, in frames, of a sound recorded at sourceRate and played at most
-    pitchRatio times its own speed. */
+    pitchRatio times its own speed, within qsp::limits::minPreloadFrames and
+    maxPreloadFrames. */
 std::int64_t framesFor (double sourceRate, double pitchRatio = highestPitchRatio);
 
 /** The highest ratio, from 1 to highestPitchRatio, at which a voice plays the sample

@@ -72,7 +72,7 @@ bool MVoice::start (MSample* s, int n, int velocity, int ch)
         baseRatio = (double) MConversions::semitonesToRatio (semitones) * (double) rateRatio;
     }
 
-    const bool poly = relaxedLoad (p.voiceMode) == 0;
+    const bool poly = p.voiceModeNow() == MVoiceMode::poly;
     const float glideTime = poly ? 0.0f : relaxedLoad (p.glideTimeMs);
     glideTimeMs = glideTime;
 

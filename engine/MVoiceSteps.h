@@ -85,7 +85,7 @@ QSP_ALWAYS_INLINE bool MVoice::step (Interpolate&& interpolateAt, const MFrameCo
     }
 
     double p = position + increment;
-    if (s->params.loopMode == 2 && p >= s->loopEndPosition)
+    if (s->params.loopModeNow() == MLoopMode::loop && p >= s->loopEndPosition)
         p = s->loopStartPosition + (p - s->loopEndPosition);
     position = p;
     if (p >= s->endPosition)
@@ -110,7 +110,7 @@ inline MVoice::RunCourse MVoice::runCourse (const MRunSource& source, bool pitch
     c.usable = source.data != nullptr && source.firstFrame + source.available < (int64_t) 0x7FFFFFF0;
     c.lowest = (double) (source.firstFrame + 1);
     c.highest = (double) (source.firstFrame + source.available - 2);
-    c.looping = s->params.loopMode == 2;
+    c.looping = s->params.loopModeNow() == MLoopMode::loop;
     c.loopStart = s->loopStartPosition;
     c.loopEnd = s->loopEndPosition;
     c.end = s->endPosition;

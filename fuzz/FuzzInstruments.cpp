@@ -48,7 +48,7 @@ qse::InstrumentEntry instrumentOf (const StateInstrument& which)
     for (int g = 0; g < which.groups; ++g)
     {
         auto group = qse::newGroup ("Group " + std::to_string (g + 1));
-        group.params.activation = 5;
+        group.params.activation = storedNumber (MGroupActivation::manual);
         group.params.active = g < 2 ? 1 : 0;
         if (instrument.embedded)
             group.samples = { recordSample ("s" + std::to_string (g), 2000 + 500 * g) };

@@ -6,8 +6,8 @@
 #include "FuzzTarget.h"
 
 #include "engine/MInstrument.h"
-#include "engine/MLimits.h"
 #include "gui/CPlayerGUI.h"
+#include "platform/QspLimits.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         dialogs.messages = 0;
         panel.loadLayout();
         QSP_FUZZ_CHECK (dialogs.messages <= 1);
-        QSP_FUZZ_CHECK (panel.getWidth() <= MLimits::maxPanelSide && panel.getHeight() <= MLimits::maxPanelSide);
+        QSP_FUZZ_CHECK (panel.getWidth() <= qsp::limits::maxPanelSide && panel.getHeight() <= qsp::limits::maxPanelSide);
         QSP_FUZZ_CHECK (panel.controls.size() == panel.labels.size() + panel.keyboards.size() + panel.knobs.size()
                                                      + panel.combos.size() + panel.buttons.size() + panel.faders.size()
                                                      + panel.meters.size());

@@ -3,6 +3,7 @@
 // and the knob's reset value.
 #pragma once
 
+#include "engine/MLayoutBindings.h"
 #include "engine/MParameterBlocks.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,7 +34,7 @@ struct Mapping
 template <typename Block, typename Field>
 struct KnobField
 {
-    int binding;
+    MKnobBinding binding;
     Field Block::*field;
     Mapping mapping;
     Update update;
@@ -42,25 +43,25 @@ struct KnobField
 
 struct ChoiceField
 {
-    int binding;
+    MComboBinding binding;
     int32_t MInstrumentParams::*field;
     Update update;
 };
 
 struct GroupChoice
 {
-    int binding;
+    MComboBinding binding;
     int32_t MGroupParams::*field;
     int highest;
 };
 
 struct FlagField
 {
-    int binding;
+    MButtonBinding binding;
     int32_t MInstrumentParams::*field;
 };
 
-// Lookups by binding; null when the table does not list it.
+// Lookups by a layout's binding code; null when the table does not list it.
 const KnobField<MInstrumentParams, float>* instrumentReal (int binding);
 const KnobField<MInstrumentParams, int32_t>* instrumentInteger (int binding);
 const KnobField<MGroupParams, float>* groupReal (int binding);
@@ -68,20 +69,15 @@ const ChoiceField* instrumentChoice (int binding);
 const GroupChoice* groupChoice (int binding);
 const FlagField* instrumentFlag (int binding);
 
-constexpr int bendBinding = 9;
-constexpr int noteButtonBinding = 10;
-constexpr int firstControllerBinding = 200, lastControllerBinding = 399;
-constexpr int groupReleaseTrigger = 100, groupMuted = 101, groupActive = 102;
-
 inline bool isControllerBinding (int binding)
 {
-    return binding >= firstControllerBinding && binding <= lastControllerBinding;
+    return binding >= storedNumber (MKnobBinding::firstController) && binding <= storedNumber (MKnobBinding::lastController);
 }
 
 /** The MIDI controller of a binding, or -1 for 328 to 399, which name none. */
 inline int controllerOf (int binding)
 {
-    const int controller = binding - firstControllerBinding;
+    const int controller = binding - storedNumber (MKnobBinding::firstController);
     return isControllerBinding (binding) && controller <= 127 ? controller : -1;
 }
 

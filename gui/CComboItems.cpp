@@ -1,29 +1,31 @@
 #include "gui/CComboItems.h"
 
+#include "engine/MLayoutBindings.h"
+
 namespace CComboItems
 {
 juce::StringArray forBinding (int binding)
 {
-    switch (binding)
+    switch (MComboBinding (binding))
     {
-        case 1: return { "Low", "Mid", "High" };
-        case 2: return { "Normal", "Weak", "Strong" };
-        case 3: return { "Poly", "Mono", "Legato" };
-        case 4: return { "Triangle", "Sin", "Saw", "Square", "Exponent" };
-        case 5: return { "None", "Pitch", "Expression", "Pan" };
-        case 6: return { "None", "Mod Wheel", "After Touch", "Velocity" };
-        case 7: return { "None", "Low Pass", "High Pass" };
-        case 100: return { "Always", "Channel", "Note", "Controller", "Program", "Manual" };
-        case 101: return { "Stack", "Round Robin", "Random Robin", "Total Random" };
-        case 102:
+        case MComboBinding::interpolation: return { "Low", "Mid", "High" };
+        case MComboBinding::velocityCurve: return { "Normal", "Weak", "Strong" };
+        case MComboBinding::voiceMode: return { "Poly", "Mono", "Legato" };
+        case MComboBinding::lfoShape: return { "Triangle", "Sin", "Saw", "Square", "Exponent" };
+        case MComboBinding::lfoTarget: return { "None", "Pitch", "Expression", "Pan" };
+        case MComboBinding::lfoDepthSource: return { "None", "Mod Wheel", "After Touch", "Velocity" };
+        case MComboBinding::filterType: return { "None", "Low Pass", "High Pass" };
+        case MComboBinding::groupActivation: return { "Always", "Channel", "Note", "Controller", "Program", "Manual" };
+        case MComboBinding::groupSelection: return { "Stack", "Round Robin", "Random Robin", "Total Random" };
+        case MComboBinding::groupOutputBus:
         {
             juce::StringArray buses;
             for (int bus = 1; bus <= 16; ++bus)
                 buses.add (juce::String (bus));
             return buses;
         }
-        case 200:
-        case 201:
+        case MComboBinding::delaySyncLeft:
+        case MComboBinding::delaySyncRight:
             return { "Use time", "1/1", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64",
                      "1/2 Triplet (1/3)", "1/4 Triplet (1/6)", "1/8 Triplet (1/12)",
                      "1/16 Triplet (1/24)", "1/32 Triplet (1/48)", "1/64 Triplet (1/96)" };

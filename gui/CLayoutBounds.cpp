@@ -1,6 +1,6 @@
 #include "gui/CLayoutBounds.h"
 
-#include "engine/MLimits.h"
+#include "platform/QspLimits.h"
 
 #include <string_view>
 
@@ -63,8 +63,8 @@ juce::String depthProblem (const juce::String& layout)
         }
         else
         {
-            if (++depth > MLimits::maxLayoutDepth)
-                return "The layout's elements are nested more than " + juce::String (MLimits::maxLayoutDepth) + " levels deep";
+            if (++depth > qsp::limits::maxLayoutDepth)
+                return "The layout's elements are nested more than " + juce::String (qsp::limits::maxLayoutDepth) + " levels deep";
             i = endOfMarkup (text, i + 1);
             if (text[i - 1] == '>' && text[i - 2] == '/')
                 --depth; // an empty element
@@ -80,10 +80,10 @@ juce::String contentProblem (const juce::XmlElement& root)
     {
         if (! isControlTag (child->getTagName()))
             continue;
-        if (++controls > MLimits::maxLayoutControls)
-            return "The layout has more than " + juce::String (MLimits::maxLayoutControls) + " controls";
-        if ((size_t) child->getStringAttribute ("8").getNumBytesAsUTF8() > MLimits::maxControlTextBytes)
-            return "The text of a control is longer than " + juce::String ((juce::int64) MLimits::maxControlTextBytes) + " bytes";
+        if (++controls > qsp::limits::maxLayoutControls)
+            return "The layout has more than " + juce::String (qsp::limits::maxLayoutControls) + " controls";
+        if ((size_t) child->getStringAttribute ("8").getNumBytesAsUTF8() > qsp::limits::maxControlTextBytes)
+            return "The text of a control is longer than " + juce::String ((juce::int64) qsp::limits::maxControlTextBytes) + " bytes";
     }
     return {};
 }

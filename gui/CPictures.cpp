@@ -107,10 +107,10 @@ std::optional<juce::Rectangle<int>> peekSize (const void* data, size_t size)
 juce::Image decode (const void* data, size_t size, juce::int64 pixelBudget)
 {
     const auto dimensions = peekSize (data, size);
-    if (! dimensions || dimensions->getWidth() > MLimits::maxPictureSide || dimensions->getHeight() > MLimits::maxPictureSide)
+    if (! dimensions || dimensions->getWidth() > qsp::limits::maxPictureSide || dimensions->getHeight() > qsp::limits::maxPictureSide)
         return {};
     const auto pixels = (juce::int64) dimensions->getWidth() * dimensions->getHeight();
-    if (pixels > std::min<juce::int64> (MLimits::maxPicturePixels, pixelBudget))
+    if (pixels > std::min<juce::int64> (qsp::limits::maxPicturePixels, pixelBudget))
         return {};
     if (pngSize (static_cast<const juce::uint8*> (data), size))
         return CPngDecoder::decode (data, size);

@@ -2,7 +2,7 @@
 // that come from instrument files, and the double-resolution mark.
 #pragma once
 
-#include "engine/MLimits.h"
+#include "platform/QspLimits.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,7 +21,7 @@ std::optional<juce::Rectangle<int>> peekSize (const void* data, size_t size);
 
 /** Decodes a picture unless its header announces more than `pixelBudget` pixels
     (or more than the limits of one picture); a null image otherwise. */
-juce::Image decode (const void* data, size_t size, juce::int64 pixelBudget = MLimits::maxPicturePixels);
+juce::Image decode (const void* data, size_t size, juce::int64 pixelBudget = qsp::limits::maxPicturePixels);
 
 /** Decodes JUCE's memory-block base-64 text ("<byte count>.<6-bit groups>") without
     trusting the count: a count that the text cannot hold gives false. */

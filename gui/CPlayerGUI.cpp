@@ -2,7 +2,6 @@
 
 #include "engine/MDefaultLayout.h"
 #include "engine/MInstrument.h"
-#include "engine/MLimits.h"
 #include "engine/MRelaxed.h"
 #include "gui/CComboItems.h"
 #include "gui/CLayoutBounds.h"
@@ -10,6 +9,7 @@
 #include "gui/CPictures.h"
 #include "gui/CQSPGUI.h"
 #include "gui/RVUMeter.h"
+#include "platform/QspLimits.h"
 #include "processor/CInstrumentText.h"
 #include "processor/CUserDialogs.h"
 
@@ -68,7 +68,7 @@ void CPlayerGUI::loadDefaultLayout()
 
 void CPlayerGUI::buildLayout (const std::vector<uint8_t>& encoded, const std::string& layoutText)
 {
-    juce::int64 budget = MLimits::maxLayoutPicturePixels;
+    juce::int64 budget = qsp::limits::maxLayoutPicturePixels;
     if (! encoded.empty())
     {
         backgroundPicture = CPictures::decode (encoded.data(), encoded.size(), budget);
@@ -93,8 +93,8 @@ void CPlayerGUI::buildLayout (const std::vector<uint8_t>& encoded, const std::st
     if (const auto tooMuch = CLayoutBounds::contentProblem (*root); tooMuch.isNotEmpty())
         return refuseLayout ("Layout XML Format Error", tooMuch);
 
-    setSize (juce::jlimit (1, MLimits::maxPanelSide, root->getIntAttribute ("width", 600)),
-             juce::jlimit (1, MLimits::maxPanelSide, root->getIntAttribute ("height", 250)));
+    setSize (juce::jlimit (1, qsp::limits::maxPanelSide, root->getIntAttribute ("width", 600)),
+             juce::jlimit (1, qsp::limits::maxPanelSide, root->getIntAttribute ("height", 250)));
     websiteUrl = root->getStringAttribute ("website");
     if (root->getBoolAttribute ("2x") && backgroundPicture.isValid())
     {

@@ -1,9 +1,9 @@
 // Applying a control element's attributes, in their fixed order, and keeping each
 // in the control's properties under its own name.
-#include "engine/MLimits.h"
 #include "gui/CPlayerGUI.h"
 
 #include "gui/RVUMeter.h"
+#include "platform/QspLimits.h"
 
 namespace
 {
@@ -39,7 +39,7 @@ std::pair<int, int> readRange (const juce::String& text)
 void applyBounds (juce::Component& control, const juce::XmlElement& element)
 {
     // Positions and sizes from a file: kept within reach of a sane panel.
-    const int limit = MLimits::maxPanelSide;
+    const int limit = qsp::limits::maxPanelSide;
     control.setBounds (juce::jlimit (-limit, limit, element.getIntAttribute ("x", 0)),
                        juce::jlimit (-limit, limit, element.getIntAttribute ("y", 0)),
                        juce::jlimit (0, limit, element.getIntAttribute ("width", 50)),

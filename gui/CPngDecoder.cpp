@@ -1,6 +1,6 @@
 #include "gui/CPngDecoder.h"
 
-#include "engine/MLimits.h"
+#include "platform/QspLimits.h"
 
 #include <png.h>
 
@@ -49,8 +49,8 @@ void readHeader (png_structp png, png_infop info)
     auto& d = decodingOf (png);
     int bitDepth = 0, colourType = 0, interlace = 0;
     png_get_IHDR (png, info, &d.width, &d.height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
-    if (d.width > (png_uint_32) MLimits::maxPictureSide || d.height > (png_uint_32) MLimits::maxPictureSide
-        || (juce::int64) d.width * d.height > MLimits::maxPicturePixels)
+    if (d.width > (png_uint_32) qsp::limits::maxPictureSide || d.height > (png_uint_32) qsp::limits::maxPictureSide
+        || (juce::int64) d.width * d.height > qsp::limits::maxPicturePixels)
         png_error (png, "picture too large");
 
     // 8-bit BGR or BGRA, JUCE's pixel byte order; each pass's rows are placed here.

@@ -313,7 +313,7 @@ void CQSPGUI::mouseDown (const juce::MouseEvent& e)
     const auto& binding = e.eventComponent->getProperties()["2"];
     if (! binding.isInt())
         return;
-    if ((int) binding == 1)
+    if ((int) binding == storedNumber (MLabelBinding::instrumentName))
     {
         // The second click of a double-click is no reason for a menu.
         if (e.getNumberOfClicks() > 1)
@@ -321,7 +321,7 @@ void CQSPGUI::mouseDown (const juce::MouseEvent& e)
         else
             startTimer (instrumentMenuTimerId, juce::MouseEvent::getDoubleClickTimeout() + doubleClickMarginMs);
     }
-    else if ((int) binding == 2)
+    else if ((int) binding == storedNumber (MLabelBinding::groupName))
     {
         showGroupMenu();
     }
@@ -330,7 +330,7 @@ void CQSPGUI::mouseDown (const juce::MouseEvent& e)
 void CQSPGUI::mouseDoubleClick (const juce::MouseEvent& e)
 {
     const auto& binding = e.eventComponent->getProperties()["2"];
-    if (binding.isInt() && (int) binding == 1)
+    if (binding.isInt() && (int) binding == storedNumber (MLabelBinding::instrumentName))
     {
         stopTimer (instrumentMenuTimerId);
         openInstrumentChooser();

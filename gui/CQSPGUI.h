@@ -3,6 +3,7 @@
 // listens to every control of the panel and carries out their bindings.
 #pragma once
 
+#include "engine/MLayoutBindings.h"
 #include "gui/CEditorZoom.h"
 #include "gui/CLoadingComponent.h"
 #include "gui/CPlayerGUI.h"
@@ -135,7 +136,7 @@ private:
     void watchValues();
     void showLoadingOverlay();
     void runButtonAction (juce::Button& button, int binding);
-    void toggleGroupFlag (juce::Button& button, int binding);
+    void toggleGroupFlag (juce::Button& button, MButtonBinding flag);
     void playNoteButton (juce::Button& button);
     void sendNote (juce::Button& button, bool on);
     void reflectMidi (const juce::MidiMessage& midi);

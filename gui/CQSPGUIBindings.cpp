@@ -4,6 +4,7 @@
 
 #include "engine/MRelaxed.h"
 #include "gui/CBindings.h"
+#include "platform/QspLimits.h"
 #include "processor/CInstrumentText.h"
 #include "processor/CQSP.h"
 
@@ -13,8 +14,6 @@ using qsp::relaxedStore;
 
 namespace
 {
-// Longer target texts would cost a slow parse on every refresh; no instrument has that many groups.
-constexpr int maxTargetDigits = 1000;
 constexpr int controllerStatus = 0xB0;
 } // namespace
 
@@ -33,7 +32,7 @@ juce::Array<int> CQSPGUI::getTargetGroups (const juce::Component& control) const
     auto& instrument = processor->instrument;
     const qsp::ScopedLock lock (instrument.modelMutex);
     const auto& text = control.getProperties()["9"];
-    if (! text.isVoid() && text.toString().length() <= maxTargetDigits)
+    if (! text.isVoid() && text.toString().length() <= qsp::limits::maxTargetDigits)
     {
         juce::BigInteger bits;
         bits.parseString (text.toString(), 10);
@@ -64,7 +63,7 @@ double CQSPGUI::getNormalisedValue (int groupIndex, const juce::var& bindingValu
         return entry->mapping.shown (relaxedLoad (instrument.params.*(entry->field)));
     if (const auto* entry = instrumentInteger (binding))
         return entry->mapping.shown (relaxedLoad (instrument.params.*(entry->field)));
-    if (binding == bendBinding)
+    if (MKnobBinding (binding) == MKnobBinding::bend)
         return relaxedLoad (instrument.bendValue) * 0.5 + 0.5;
     if (const auto* entry = groupReal (binding); entry != nullptr && canTouchGroups())
     {
@@ -106,7 +105,7 @@ void CQSPGUI::setNormalisedValue (const juce::Array<int>& groupIndices, const ju
             for (const int index : groupIndices)
                 instrument.requestGroupUpdate (index);
     }
-    else if (binding == bendBinding)
+    else if (MKnobBinding (binding) == MKnobBinding::bend)
     {
         instrument.setBendValue (((float) x - 0.5f) * 2.0f);
     }
@@ -127,7 +126,7 @@ double CQSPGUI::getResetValue (const juce::var& bindingValue)
         return entry->reset;
     if (const auto* entry = groupReal (binding))
         return entry->reset;
-    return binding == bendBinding ? 0.5 : -1.0;
+    return MKnobBinding (binding) == MKnobBinding::bend ? 0.5 : -1.0;
 }
 
 // Refreshing ----------------------------------------------------------------------------------
@@ -150,7 +149,7 @@ void CQSPGUI::refreshKnobsAndFaders()
         const auto binding = bindingOf (*knob);
         if (! binding || ! isKnobBinding (*binding))
             continue;
-        if (*binding == 1 || *binding == 10)
+        if (const auto knobBinding = MKnobBinding (*binding); knobBinding == MKnobBinding::glide || knobBinding == MKnobBinding::filterCutoff)
             knob->setSkewFactor (0.2, false);
 
         double value = 0.0;
@@ -221,7 +220,10 @@ void CQSPGUI::refreshButtons()
         {
             button->setToggleState (relaxedLoad (instrument.params.*(flag->field)) != 0, juce::dontSendNotification);
         }
-        else if ((*binding == groupReleaseTrigger || *binding == groupMuted || *binding == groupActive) && canTouchGroups())
+        else if (const auto groupFlag = MButtonBinding (*binding);
+                 (groupFlag == MButtonBinding::groupReleaseTrigger || groupFlag == MButtonBinding::groupMuted
+                  || groupFlag == MButtonBinding::groupActive)
+                 && canTouchGroups())
         {
             const int first = getFirstTargetGroup (*button);
             const qsp::ScopedLock lock (instrument.modelMutex);
@@ -229,9 +231,9 @@ void CQSPGUI::refreshButtons()
             if (group == nullptr)
                 continue;
             const auto& params = group->params;
-            const int32_t value = *binding == groupReleaseTrigger ? relaxedLoad (params.releaseTrigger)
-                                : *binding == groupMuted          ? relaxedLoad (params.muted)
-                                                                  : relaxedLoad (params.active);
+            const int32_t value = groupFlag == MButtonBinding::groupReleaseTrigger ? relaxedLoad (params.releaseTrigger)
+                                : groupFlag == MButtonBinding::groupMuted          ? relaxedLoad (params.muted)
+                                                                                   : relaxedLoad (params.active);
             button->setToggleState (value != 0, juce::dontSendNotification);
         }
     }
@@ -248,7 +250,7 @@ void CQSPGUI::refreshInstrumentLabels()
     }
     const auto text = loadFailureText.isNotEmpty() ? loadFailureText : CInstrumentText::fromBytes (name);
     for (auto* label : playerPanel->labels)
-        if (bindingOf (*label) == 1)
+        if (bindingOf (*label) == storedNumber (MLabelBinding::instrumentName))
             label->setText (text, juce::dontSendNotification);
 }
 
@@ -262,14 +264,14 @@ void CQSPGUI::refreshGroupLabels()
     for (auto* label : playerPanel->labels)
     {
         const auto binding = bindingOf (*label);
-        if (binding == 2)
+        if (binding == storedNumber (MLabelBinding::groupName))
         {
             if (instrument.currentGroup() == nullptr)
                 instrument.setCurrentGroup (0);
             if (const auto* current = instrument.currentGroup())
                 label->setText (CInstrumentText::fromBytes (current->name), juce::dontSendNotification);
         }
-        else if (binding == 3)
+        else if (binding == storedNumber (MLabelBinding::activeGroups))
         {
             // A group's `active` flag follows its place in the active list.
             juce::String names;

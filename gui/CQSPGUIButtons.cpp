@@ -40,15 +40,16 @@ bool CQSPGUI::isWebAddress (const juce::String& text)
 void CQSPGUI::runButtonAction (juce::Button& button, int binding)
 {
     auto& instrument = processor->instrument;
-    switch (binding)
+    const auto action = MButtonBinding (binding);
+    switch (action)
     {
-        case 1: showInstrumentMenu(); return;
-        case 2: showGroupMenu(); return;
-        case 3: loadInstrumentChooser(); return;
-        case 4: processor->loadInstrument (processor->currentProgramIndex - 1, {}, {}, false); return;
-        case 5: processor->loadInstrument (processor->currentProgramIndex + 1, {}, {}, false); return;
-        case 6:
-        case 7:
+        case MButtonBinding::instrumentMenu: showInstrumentMenu(); return;
+        case MButtonBinding::groupMenu: showGroupMenu(); return;
+        case MButtonBinding::chooseInstrument: loadInstrumentChooser(); return;
+        case MButtonBinding::previousInstrument: processor->loadInstrument (processor->currentProgramIndex - 1, {}, {}, false); return;
+        case MButtonBinding::nextInstrument: processor->loadInstrument (processor->currentProgramIndex + 1, {}, {}, false); return;
+        case MButtonBinding::previousGroup:
+        case MButtonBinding::nextGroup:
             if (canTouchGroups())
             {
                 int current = 0;
@@ -56,27 +57,33 @@ void CQSPGUI::runButtonAction (juce::Button& button, int binding)
                     const qsp::ScopedLock lock (instrument.modelMutex);
                     current = instrument.currentGroupIndex();
                 }
-                selectGroup (binding == 6 ? current - 1 : current + 1);
+                selectGroup (action == MButtonBinding::previousGroup ? current - 1 : current + 1);
             }
             return;
-        case 8: processor->showInstrumentInfo(); return;
-        case 9:
+        case MButtonBinding::instrumentInfo: processor->showInstrumentInfo(); return;
+        case MButtonBinding::allSoundOff:
             // Voices belong to the audio thread: it kills them all on "all sound off".
             instrument.addEvent (controllerStatus, 0, allSoundOff, 0, -1);
             return;
-        case 10:
+        case MButtonBinding::note:
             if (button.getClickingTogglesState())
                 sendNote (button, button.getToggleState());
             return;
-        case 11:
+        case MButtonBinding::website:
             if (isWebAddress (playerPanel->websiteUrl))
                 openAddress (juce::URL (playerPanel->websiteUrl.trim()));
             return;
-        case groupReleaseTrigger:
-        case groupMuted:
-        case groupActive:
-            toggleGroupFlag (button, binding);
+        case MButtonBinding::groupReleaseTrigger:
+        case MButtonBinding::groupMuted:
+        case MButtonBinding::groupActive:
+            toggleGroupFlag (button, action);
             return;
+        case MButtonBinding::distortionOn:
+        case MButtonBinding::delayOn:
+        case MButtonBinding::chorusOn:
+        case MButtonBinding::reverbOn:
+        case MButtonBinding::convolutionOn:
+            break; // the instrument's flags, below
         default:
             break;
     }
@@ -88,7 +95,7 @@ void CQSPGUI::runButtonAction (juce::Button& button, int binding)
     }
 }
 
-void CQSPGUI::toggleGroupFlag (juce::Button& button, int binding)
+void CQSPGUI::toggleGroupFlag (juce::Button& button, MButtonBinding flag)
 {
     if (! canTouchGroups())
         return;
@@ -96,7 +103,7 @@ void CQSPGUI::toggleGroupFlag (juce::Button& button, int binding)
     auto& instrument = processor->instrument;
     const auto targets = getTargetGroups (button);
 
-    if (binding == groupActive)
+    if (flag == MButtonBinding::groupActive)
     {
         // Handed to the audio thread (applied here at once while audio is idle); repeated activations are ignored.
         for (const int target : targets)
@@ -107,7 +114,7 @@ void CQSPGUI::toggleGroupFlag (juce::Button& button, int binding)
     const qsp::ScopedLock lock (instrument.modelMutex);
     for (const int target : targets)
         if (auto* group = instrument.groupAt (target))
-            relaxedStore (binding == groupReleaseTrigger ? group->params.releaseTrigger : group->params.muted, on ? 1 : 0);
+            relaxedStore (flag == MButtonBinding::groupReleaseTrigger ? group->params.releaseTrigger : group->params.muted, on ? 1 : 0);
 }
 
 void CQSPGUI::selectGroup (int index)
@@ -130,7 +137,7 @@ void CQSPGUI::selectGroup (int index)
 
 void CQSPGUI::buttonStateChanged (juce::Button* button)
 {
-    if (bindingOf (*button) != noteButtonBinding || button->getClickingTogglesState() || button->getName() == "reflecting")
+    if (bindingOf (*button) != storedNumber (MButtonBinding::note) || button->getClickingTogglesState() || button->getName() == "reflecting")
         return;
 
     auto& runtime = button->getProperties();
@@ -175,7 +182,7 @@ void CQSPGUI::reflectMidi (const juce::MidiMessage& midi)
     {
         for (auto* button : playerPanel->buttons)
         {
-            if (bindingOf (*button) != noteButtonBinding || ! button->getProperties().contains ("10")
+            if (bindingOf (*button) != storedNumber (MButtonBinding::note) || ! button->getProperties().contains ("10")
                 || (int) button->getProperties()["10"] != midi.getNoteNumber())
                 continue;
             // The name keeps buttonStateChanged from playing the note again.
@@ -190,9 +197,9 @@ void CQSPGUI::reflectMidi (const juce::MidiMessage& midi)
         const auto binding = bindingOf (*knob);
         if (! binding)
             continue;
-        if (midi.isController() && *binding >= firstControllerBinding && midi.getControllerNumber() + firstControllerBinding == *binding)
+        if (midi.isController() && controllerOf (*binding) == midi.getControllerNumber())
             knob->setValue (midi.getControllerValue() / 127.0, juce::dontSendNotification);
-        else if (midi.isPitchWheel() && *binding == bendBinding)
+        else if (midi.isPitchWheel() && MKnobBinding (*binding) == MKnobBinding::bend)
             knob->setValue (midi.getPitchWheelValue() / 16383.0, juce::dontSendNotification);
     }
 }

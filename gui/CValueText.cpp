@@ -73,7 +73,7 @@ Reading describe (CQSP& processor, const juce::Component& control, int groupInde
 
     if (const int controller = controllerOf (*binding); controller >= 0)
         return { "Controller " + juce::String (controller), juce::String (juce::roundToInt (proportion * controllerSteps)) };
-    if (*binding == bendBinding)
+    if (MKnobBinding (*binding) == MKnobBinding::bend)
         return { "Pitch Bend", juce::String (proportion * 2.0 - 1.0, 2) };
 
     const bool groupBinding = groupReal (*binding) != nullptr;

@@ -21,8 +21,8 @@ double millisecondClock()
 }
 
 CountingSemaphore::CountingSemaphore (int initialCount, int maximumCount)
-    : count (std::clamp (initialCount, 0, std::clamp (maximumCount, 0, largestMaximum))),
-      maximum (std::clamp (maximumCount, 0, largestMaximum)),
+    : count (std::clamp (initialCount, 0, std::clamp (maximumCount, 0, limits::maxSemaphoreCount))),
+      maximum (std::clamp (maximumCount, 0, limits::maxSemaphoreCount)),
       sleeper (count.load())
 {
 }

@@ -4,7 +4,7 @@
 // /sys, /dev), and stops at its depth and entry limits.
 #pragma once
 
-#include "platform/QspSearchLimits.h"
+#include "platform/QspLimits.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,8 +14,8 @@ namespace qsp
 {
 struct FolderWalkLimits
 {
-    int maxDepth = SearchLimits::maxFolderDepth;
-    std::int64_t maxEntries = SearchLimits::maxEntriesRead;
+    int maxDepth = limits::maxFolderDepth;
+    std::int64_t maxEntries = limits::maxFolderEntriesRead;
 };
 
 /** Told of each regular file met, with its UTF-8 path and its name; returns false

@@ -2,6 +2,8 @@
 // small interface with a POSIX and a Windows body.
 #pragma once
 
+#include "platform/QspLimits.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -25,9 +27,7 @@ using ScopedLock = std::lock_guard<std::mutex>;
 class CountingSemaphore
 {
 public:
-    static constexpr int largestMaximum = 999;
-
-    /** The maximum is held to largestMaximum. */
+    /** The maximum is held to limits::maxSemaphoreCount. */
     CountingSemaphore (int initialCount, int maximumCount);
 
     /** Adds one to the count unless it is at the maximum; returns false then. */
@@ -43,7 +43,7 @@ private:
     // semaphore's own count, so that one never passes the maximum.
     std::atomic<int> count;
     const int maximum;
-    std::counting_semaphore<largestMaximum> sleeper;
+    std::counting_semaphore<limits::maxSemaphoreCount> sleeper;
 };
 
 /** Raises the limit of simultaneously open files to at least the given number. */

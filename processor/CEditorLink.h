@@ -4,6 +4,8 @@
 // editor polls the link on a timer of the message thread.
 #pragma once
 
+#include "platform/QspLimits.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -12,9 +14,6 @@
 class CEditorLink
 {
 public:
-    /** Events beyond this many between two polls are not mirrored (they still play). */
-    static constexpr uint32_t midiCapacity = 1024;
-
     struct Midi
     {
         uint8_t bytes[3] {};
@@ -36,7 +35,7 @@ public:
         const uint32_t end = written.load (std::memory_order_acquire);
         for (uint32_t at = read.load (std::memory_order_relaxed); at != end; ++at)
         {
-            handle (queue[at % midiCapacity]);
+            handle (queue[at % qsp::limits::maxMirroredMidiEvents]);
             read.store (at + 1, std::memory_order_release);
         }
     }
@@ -55,9 +54,9 @@ public:
     bool pushMidi (const uint8_t* bytes, int size) noexcept
     {
         const uint32_t at = written.load (std::memory_order_relaxed);
-        if (at - read.load (std::memory_order_acquire) >= midiCapacity)
+        if (at - read.load (std::memory_order_acquire) >= qsp::limits::maxMirroredMidiEvents)
             return false;
-        auto& slot = queue[at % midiCapacity];
+        auto& slot = queue[at % qsp::limits::maxMirroredMidiEvents];
         slot.size = (uint8_t) (size < 3 ? size : 3);
         for (int i = 0; i < slot.size; ++i)
             slot.bytes[i] = bytes[i];
@@ -75,7 +74,7 @@ private:
     std::atomic<bool> showing { false };
     std::atomic<std::thread::id> editorThread {};
     std::atomic<bool> refreshRequested { false };
-    std::array<Midi, midiCapacity> queue {};
+    std::array<Midi, qsp::limits::maxMirroredMidiEvents> queue {};
     std::atomic<uint32_t> written { 0 };
     std::atomic<uint32_t> read { 0 };
 };

@@ -26,8 +26,6 @@ public:
     CQSP();
     ~CQSP() override;
 
-    static constexpr int openFileLimit = 2048;
-
     // juce::AudioProcessor ------------------------------------------------------
     const juce::String getName() const override { return pluginName; }
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
@@ -84,8 +82,7 @@ public:
     juce::String instrumentInfoText() const;
     /** What the box shows below that text: the engine's figures as it plays now. */
     juce::String liveFiguresText() const;
-    /** The information box names this many missing samples and counts the rest. */
-    static constexpr size_t maxListedMissingSamples = 10;
+    /** Names the first qsp::limits::maxListedMissingSamples and counts the rest. */
     static juce::String missingSamplesText (const std::vector<MMissingSample>& missing);
     juce::String getCurrentInstrumentPath() const;
     /** The ticket of the job requested last. Any thread. */

@@ -1,3 +1,4 @@
+#include "platform/QspLimits.h"
 #include "platform/QspPlatform.h"
 #include "processor/CQSP.h"
 
@@ -5,6 +6,6 @@
 // while loading and streaming, so the open-file limit goes up first.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    qsp::raiseOpenFileLimit (CQSP::openFileLimit);
+    qsp::raiseOpenFileLimit (qsp::limits::openFileLimit);
     return new CQSP();
 }

@@ -4,6 +4,7 @@
 
 #include "engine/MRelaxed.h"
 #include "platform/QspFolderWalk.h"
+#include "platform/QspVersion.h"
 #include "processor/CInstrumentText.h"
 
 namespace
@@ -130,7 +131,7 @@ juce::String CQSP::instrumentInfoText() const
 {
     const auto vendor = getCurrentInstrumentPath().isNotEmpty() ? vendorName : juce::String ("No instrument loaded");
     return "Vendor: " + vendor + "\nEngine Version: " + juce::String (MInstrument::engineVersion())
-           + "\nPlayer Version: 2.10.1" + missingSamplesText (instrument.missingSamples.entries());
+           + "\nPlayer Version: " + qsp::version::text + missingSamplesText (instrument.missingSamples.entries());
 }
 
 juce::String CQSP::liveFiguresText() const

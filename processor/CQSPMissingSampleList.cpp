@@ -1,6 +1,7 @@
 // The samples the loaded instrument goes without, as the information box lists them.
 #include "processor/CQSP.h"
 
+#include "platform/QspLimits.h"
 #include "processor/CInstrumentText.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ juce::String CQSP::missingSamplesText (const std::vector<MMissingSample>& missin
         return {};
 
     juce::String text = "\n\nSamples not found: " + juce::String ((juce::int64) missing.size());
-    const auto listed = std::min (missing.size(), maxListedMissingSamples);
+    const auto listed = std::min (missing.size(), qsp::limits::maxListedMissingSamples);
     for (size_t i = 0; i < listed; ++i)
         text << "\n" << CInstrumentText::fromBytes (missing[i].path);
     if (missing.size() > listed)

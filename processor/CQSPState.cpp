@@ -2,6 +2,7 @@
 // the current group and every group's block.
 #include "processor/CQSP.h"
 
+#include "platform/QspLimits.h"
 #include "processor/CParameterBlockAccess.h"
 
 #include <cstring>
@@ -9,7 +10,6 @@
 
 namespace
 {
-constexpr size_t maxPathBytes = 4096;
 constexpr size_t instrumentBlockBytes = sizeof (MInstrumentParams);
 constexpr size_t groupBlockBytes = sizeof (MGroupParams);
 constexpr size_t groupCountOffset = instrumentBlockBytes;
@@ -19,8 +19,8 @@ constexpr size_t groupRecordsOffset = currentGroupOffset + 4;
 /** The path as UTF-8 with its zero byte, cut at a character boundary to fit 4096 bytes. */
 void appendPath (juce::MemoryBlock& destination, const juce::String& path)
 {
-    char bytes[maxPathBytes] = {};
-    path.copyToUTF8 (bytes, maxPathBytes);
+    char bytes[qsp::limits::maxStatePathBytes] = {};
+    path.copyToUTF8 (bytes, qsp::limits::maxStatePathBytes);
     destination.append (bytes, std::strlen (bytes) + 1);
 }
 

@@ -1,6 +1,7 @@
 // More events in one block than the queue holds: controllers give way to notes,
 // notes to releases, and a note-off or a pedal release is never lost.
 #include "engine/MEventAdmission.h"
+#include "platform/QspLimits.h"
 #include "support/NoteRig.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ using qsptest::NoteRig;
 
 namespace
 {
-constexpr int capacity = MInstrument::maxQueuedEvents;
+constexpr int capacity = qsp::limits::maxQueuedEvents;
 
 EngineEvent event (int status, int data1, int data2)
 {

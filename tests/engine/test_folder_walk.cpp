@@ -72,7 +72,7 @@ TEST (FolderWalk, StopsAtItsEntryLimit)
     {
         ++met;
         return true;
-    }, { qsp::SearchLimits::maxFolderDepth, 8 });
+    }, { qsp::limits::maxFolderDepth, 8 });
     EXPECT_EQ (read, 8);   // "sub" and seven of its files
     EXPECT_EQ (met, 7);
 }

@@ -5,6 +5,7 @@
 #include "engine/MInstrument.h"
 #include "engine/MLFO.h"
 #include "engine/MSample.h"
+#include "platform/QspLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -417,21 +418,22 @@ TEST (EventQueue, OffsetMinusOneIsDueAtTheFirstSampleAndTheQueueIsBounded)
 {
     MInstrument instrument;
     instrument.addEvent (0x90, 3, 60, 100, -1);
-    ASSERT_EQ (instrument.pendingEvents.size(), 1u);
-    EXPECT_EQ (instrument.pendingEvents[0].status, 0x93);
-    EXPECT_EQ (instrument.pendingEvents[0].offset, 0);
-
-    for (int i = 0; i < MInstrument::maxQueuedEvents + 10; ++i)
+    for (int i = 0; i < qsp::limits::maxQueuedEvents + 10; ++i)
         instrument.addEvent (0xB0, 0, 1, 2, 0);
-    EXPECT_EQ ((int) instrument.pendingEvents.size(), MInstrument::maxQueuedEvents);
+    const auto queued = instrument.takeQueuedEvents();
+    ASSERT_EQ ((int) queued.size(), qsp::limits::maxQueuedEvents);
+    EXPECT_EQ (queued[0].status, 0x93);
+    EXPECT_EQ (queued[0].offset, 0);
+    EXPECT_EQ (instrument.droppedEvents().controllers, 11u);
 }
 
 TEST (EventQueue, ResetControllersQueuesValueZeroForAllButTheKeptOnes)
 {
     MInstrument instrument;
     instrument.resetControllers();
-    EXPECT_EQ (instrument.pendingEvents.size(), 128u - 15u);
-    for (const auto& event : instrument.pendingEvents)
+    const auto queued = instrument.takeQueuedEvents();
+    EXPECT_EQ (queued.size(), 128u - 15u);
+    for (const auto& event : queued)
     {
         EXPECT_EQ (event.status, 0xB0);
         EXPECT_EQ (event.data2, 0);

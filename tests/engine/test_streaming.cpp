@@ -108,6 +108,7 @@ struct StreamCase
     int interpolation;
     int channels;
     uint64_t startFrame; // a stream has no frame before its start: fractional pitches start at 0
+    int32_t loopMode = storedNumber (MLoopMode::loop);
 };
 
 /** Noise whose frames around the loop end repeat those around the loop start, so
@@ -140,7 +141,7 @@ TEST_P (StreamedAgainstMemory, RendersTheSameLongLoopedSample)
         auto* sample = addWavSample (instrument, *instrument.groupAt (0), wav, [&c] (MSampleParams& p)
         {
             flatVoice (p);
-            p.loopMode = 2;
+            p.loopMode = c.loopMode;
             p.loopStart = 30000;
             p.loopEnd = 90000;
             p.startFrame = c.startFrame;
@@ -170,7 +171,10 @@ INSTANTIATE_TEST_SUITE_P (Cases, StreamedAgainstMemory, ::testing::Values (
     // and the later ones double up to the buffer length.
     StreamCase { "UnitPitchGrowingFills", 44100, 0.0f, 2, 2, 1234 },
     StreamCase { "TwoOctavesUpGrowingFillsMono", 65536, 24.0f, 3, 1, 0 },
-    StreamCase { "FifthUpGrowingFillsCubic", 44100, 7.0f, 1, 2, 0 }),
+    StreamCase { "FifthUpGrowingFillsCubic", 44100, 7.0f, 1, 2, 0 },
+    // A stored number that names no loop mode plays the sample through, streamed as in memory.
+    StreamCase { "UnnamedLoopModePlaysThrough", 4096, 0.0f, 2, 2, 1234, 3 },
+    StreamCase { "UnnamedLoopModePlaysThroughGrowingFills", 44100, 7.0f, 1, 2, 0, -1 }),
     [] (const auto& stream) { return std::string (stream.param.name); });
 
 TEST (ConcurrencyStreaming, ClearingWhileRefillsRunNeverTouchesDestroyedSamples)

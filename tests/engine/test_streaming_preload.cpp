@@ -1,5 +1,6 @@
 // The streamed preload and the lengths of a voice's ring segments.
 #include "engine/MStreamingPreload.h"
+#include "platform/QspLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,9 @@ TEST (StreamingPreload, CoversTheSameTimeAtEverySoundRateWithinItsBounds)
         std::int64_t frames;
     };
     for (const auto [rate, frames] : { Case { 44100.0, 22050 }, Case { 48000.0, 24000 }, Case { 96000.0, 48000 }, Case { 8000.0, 4000 },
-                                       Case { 0.0, MStreamingPreload::minimumFrames }, Case { -44100.0, MStreamingPreload::minimumFrames },
-                                       Case { 1.0e12, MStreamingPreload::maximumFrames },
-                                       Case { std::numeric_limits<double>::infinity(), MStreamingPreload::maximumFrames } })
+                                       Case { 0.0, qsp::limits::minPreloadFrames }, Case { -44100.0, qsp::limits::minPreloadFrames },
+                                       Case { 1.0e12, qsp::limits::maxPreloadFrames },
+                                       Case { std::numeric_limits<double>::infinity(), qsp::limits::maxPreloadFrames } })
         EXPECT_EQ (MStreamingPreload::framesFor (rate), frames) << rate;
 }
 

@@ -49,12 +49,7 @@ struct EditorFixture : public ::testing::Test
     CQSPGUI& editor() { return *dynamic_cast<CQSPGUI*> (editorWindow.get()); }
     CPlayerGUI& panel() { return *editor().playerPanel; }
 
-    std::vector<EngineEvent> takeEvents()
-    {
-        auto events = plugin.instrument.pendingEvents;
-        plugin.instrument.pendingEvents.clear();
-        return events;
-    }
+    std::vector<EngineEvent> takeEvents() { return plugin.instrument.takeQueuedEvents(); }
 
     CQSP plugin;
     RecordingDialogs dialogs;

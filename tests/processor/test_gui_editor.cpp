@@ -319,7 +319,7 @@ TEST_F (EditorFixture, IncomingMidiMovesTheKeysAndNoteButtonsWithoutBeingQueuedT
 
     EXPECT_TRUE (panel().keyboardState.isNoteOn (1, 60));
     EXPECT_EQ (panel().buttons[0]->getState(), juce::Button::buttonDown);
-    EXPECT_EQ (plugin.instrument.pendingEvents.size(), 1u);
+    EXPECT_EQ (plugin.instrument.takeQueuedEvents().size(), 1u);
 }
 
 TEST_F (EditorFixture, ClosingTheEditorStopsTheProcessorHandingItOut)

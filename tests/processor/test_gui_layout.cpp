@@ -4,10 +4,10 @@
 
 #include "engine/MDefaultLayout.h"
 #include "engine/MInstrument.h"
-#include "engine/MLimits.h"
 #include "gui/CPictures.h"
 #include "gui/CPlayerGUI.h"
 #include "gui/RVUMeter.h"
+#include "platform/QspLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -464,7 +464,7 @@ TEST_F (Panel, HostileNumbersNeverBreakThePanel)
                    "<label 7=\"-3\" 5=\"-1\"/>");
     EXPECT_EQ (panel.controls.size(), 9);
     const auto& outsized = *panel.knobs[2];
-    EXPECT_LE (outsized.getHeight(), MLimits::maxPanelSide);
+    EXPECT_LE (outsized.getHeight(), qsp::limits::maxPanelSide);
     EXPECT_GE (outsized.getWidth(), 0);
     EXPECT_EQ (panel.keyboards[0]->getRangeStart(), 0);
     EXPECT_EQ (panel.keyboards[0]->getRangeEnd(), 127);
@@ -472,6 +472,6 @@ TEST_F (Panel, HostileNumbersNeverBreakThePanel)
     guitest::render (panel);
 
     build ("<player width=\"2147483647\" height=\"-9\"/>");
-    EXPECT_EQ (panel.getWidth(), MLimits::maxPanelSide);
+    EXPECT_EQ (panel.getWidth(), qsp::limits::maxPanelSide);
     EXPECT_EQ (panel.getHeight(), 1);
 }

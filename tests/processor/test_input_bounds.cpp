@@ -6,9 +6,9 @@
 #include "GuiTestSupport.h"
 #include "ProcessorTestSupport.h"
 
-#include "engine/MLimits.h"
 #include "gui/CPlayerGUI.h"
 #include "gui/CQSPGUI.h"
+#include "platform/QspLimits.h"
 #include "processor/CQSP.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +187,7 @@ TEST (InputBounds, LayoutsAndPicturesOpenInTimeAndMemoryInProportionToTheirSize)
         { "a label of 50 MB", [] { return labelLayout (50'000'000); }, "65536 bytes", 0, 1024 * megabyte },
         { "a button of 50 MB", [] { return labelLayout (50'000'000, "button"); }, "65536 bytes", 0, 1024 * megabyte },
         // As many texts of the longest kind as an instrument file's layout can hold.
-        { "700 labels of 64 KB", [] { return controlsLayout (textElement (MLimits::maxControlTextBytes), 700); },
+        { "700 labels of 64 KB", [] { return controlsLayout (textElement (qsp::limits::maxControlTextBytes), 700); },
           "", 700, 1024 * megabyte },
         // Every control is a component the message thread paints.
         { "100,000 knobs", [] { return controlsLayout ("<knob/>", 100'000); }, "10000 controls", 0, 512 * megabyte },
@@ -230,12 +230,12 @@ TEST_F (Bounds, EachLimitTakesWhatReachesItAndRefusesOneMore)
         int controlsWithin;
     };
     const Limit limits[] = {
-        { "depth", nestedLayout (MLimits::maxLayoutDepth) + "", nestedLayout (MLimits::maxLayoutDepth + 1), 0 },
-        { "controls", controlsLayout ("<label/>", MLimits::maxLayoutControls),
-          controlsLayout ("<label/>", MLimits::maxLayoutControls + 1), MLimits::maxLayoutControls },
-        { "label text", labelLayout (MLimits::maxControlTextBytes), labelLayout (MLimits::maxControlTextBytes + 1), 1 },
-        { "caption", labelLayout (MLimits::maxControlTextBytes, "button"),
-          labelLayout (MLimits::maxControlTextBytes + 1, "button"), 1 },
+        { "depth", nestedLayout (qsp::limits::maxLayoutDepth) + "", nestedLayout (qsp::limits::maxLayoutDepth + 1), 0 },
+        { "controls", controlsLayout ("<label/>", qsp::limits::maxLayoutControls),
+          controlsLayout ("<label/>", qsp::limits::maxLayoutControls + 1), qsp::limits::maxLayoutControls },
+        { "label text", labelLayout (qsp::limits::maxControlTextBytes), labelLayout (qsp::limits::maxControlTextBytes + 1), 1 },
+        { "caption", labelLayout (qsp::limits::maxControlTextBytes, "button"),
+          labelLayout (qsp::limits::maxControlTextBytes + 1, "button"), 1 },
     };
     for (const auto& limit : limits)
     {
@@ -251,7 +251,7 @@ TEST_F (Bounds, EachLimitTakesWhatReachesItAndRefusesOneMore)
     }
 
     // Elements the panel skips are no controls, and the depth counts elements only.
-    build (controlsLayout ("<unknown/>", MLimits::maxLayoutControls + 1));
+    build (controlsLayout ("<unknown/>", qsp::limits::maxLayoutControls + 1));
     EXPECT_TRUE (dialogs.messages.empty());
     build ("<?xml version=\"1.0\"?><!-- <a><b><c> --><player a=\"<<<\"><![CDATA[<x><y>]]>" + nestedLayout (3)
            + repeated ("<label/>", 200) + "</player>");

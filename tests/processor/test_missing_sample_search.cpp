@@ -4,7 +4,7 @@
 #include "ProcessorTestSupport.h"
 #include "support/ChildProcess.h"
 
-#include "platform/QspSearchLimits.h"
+#include "platform/QspLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +135,6 @@ TEST_P (MissingSampleDepth, IsBoundedBelowTheStoredFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P (Levels, MissingSampleDepth, ::testing::Values (
-    DepthCase { "AtTheLimit", qsp::SearchLimits::maxFolderDepth, true },
-    DepthCase { "BeyondTheLimit", qsp::SearchLimits::maxFolderDepth + 1, false }),
+    DepthCase { "AtTheLimit", qsp::limits::maxFolderDepth, true },
+    DepthCase { "BeyondTheLimit", qsp::limits::maxFolderDepth + 1, false }),
     [] (const auto& depth) { return std::string (depth.param.name); });

@@ -46,7 +46,7 @@ TEST_F (Processor, QueuesShortMidiWithItsOffsetAndDropsSystemExclusive)
     processBlock (midi);
 
     EXPECT_TRUE (midi.isEmpty());
-    const auto& queued = plugin.instrument.pendingEvents;
+    const auto queued = plugin.instrument.takeQueuedEvents();
     ASSERT_EQ (queued.size(), 3u);
     EXPECT_EQ (queued[0].status, 0x91);
     EXPECT_EQ (queued[0].data1, 61);

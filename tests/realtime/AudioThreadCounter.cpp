@@ -81,15 +81,10 @@ void countFree (void* pointer)
     record (qsprt::CallStack::Kind::free);
 }
 
-void countLock (const void* lock)
+void countLock()
 {
     if (! counting())
         return;
-    if (lock == counter->exempt)
-    {
-        ++counter->exemptLocks;
-        return;
-    }
     ++counter->locks;
     record (qsprt::CallStack::Kind::lock);
 }
@@ -164,8 +159,7 @@ std::string functionAt (void* address, std::string& module)
 
 namespace qsprt
 {
-AudioThreadCounter::AudioThreadCounter (std::vector<CallStack>* stacksToFill, const void* exemptLock)
-    : stacks (stacksToFill), exempt (exemptLock)
+AudioThreadCounter::AudioThreadCounter (std::vector<CallStack>* stacksToFill) : stacks (stacksToFill)
 {
     counter = this;
 }
@@ -242,37 +236,37 @@ void free (void* pointer)
 
 int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
 {
-    countLock (mutex);
+    countLock();
     QSPRT_FORWARD_LOCK ("pthread_mutex_lock", pthread_mutex_t, mutex);
 }
 
 int pthread_mutex_trylock (pthread_mutex_t* mutex) noexcept
 {
-    countLock (mutex);
+    countLock();
     QSPRT_FORWARD_LOCK ("pthread_mutex_trylock", pthread_mutex_t, mutex);
 }
 
 int pthread_rwlock_rdlock (pthread_rwlock_t* lock) noexcept
 {
-    countLock (lock);
+    countLock();
     QSPRT_FORWARD_LOCK ("pthread_rwlock_rdlock", pthread_rwlock_t, lock);
 }
 
 int pthread_rwlock_wrlock (pthread_rwlock_t* lock) noexcept
 {
-    countLock (lock);
+    countLock();
     QSPRT_FORWARD_LOCK ("pthread_rwlock_wrlock", pthread_rwlock_t, lock);
 }
 
 int pthread_rwlock_tryrdlock (pthread_rwlock_t* lock) noexcept
 {
-    countLock (lock);
+    countLock();
     QSPRT_FORWARD_LOCK ("pthread_rwlock_tryrdlock", pthread_rwlock_t, lock);
 }
 
 int pthread_rwlock_trywrlock (pthread_rwlock_t* lock) noexcept
 {
-    countLock (lock);
+    countLock();
     QSPRT_FORWARD_LOCK ("pthread_rwlock_trywrlock", pthread_rwlock_t, lock);
 }
 }

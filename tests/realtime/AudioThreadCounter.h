@@ -30,8 +30,8 @@ class AudioThreadCounter
 public:
     /** Counts this thread's calls until destroyed. Stacks go into stacksToFill while
         it has room left within its capacity (reserve it first: nothing is allocated
-        for them). Acquisitions of exemptLock (a pthread mutex) are counted apart. */
-    explicit AudioThreadCounter (std::vector<CallStack>* stacksToFill = nullptr, const void* exemptLock = nullptr);
+        for them). */
+    explicit AudioThreadCounter (std::vector<CallStack>* stacksToFill = nullptr);
     ~AudioThreadCounter();
 
     AudioThreadCounter (const AudioThreadCounter&) = delete;
@@ -40,9 +40,7 @@ public:
     int allocations = 0; // new, malloc, calloc, realloc, aligned forms
     int frees = 0;       // delete, free
     int locks = 0;       // mutex lock and trylock, read-write lock forms
-    int exemptLocks = 0;
     std::vector<CallStack>* stacks;
-    const void* exempt;
 };
 
 /** One line per frame: function (demangled, from the module's symbol table) and module. */

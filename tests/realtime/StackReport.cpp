@@ -11,7 +11,6 @@ namespace
 enum class Origin
 {
     ours,
-    eventMutex,
     wrapper,
     host
 };
@@ -24,10 +23,6 @@ Origin originOf (const CallStack& stack, const std::vector<std::string>& frames,
     // With inlining a frame may name several functions; ours anywhere counts.
     for (const auto& frame : frames)
     {
-        if (stack.kind == CallStack::Kind::lock
-            && (frame.find ("MInstrument::addEvent") != std::string::npos
-                || frame.find ("MInstrument::drainQueues") != std::string::npos))
-            return Origin::eventMutex;
         if (std::regex_search (frame, ourCode))
             return Origin::ours;
         inPlugin = inPlugin || frame.find ("[" + pluginModule + "]") != std::string::npos;
@@ -39,7 +34,7 @@ Origin originOf (const CallStack& stack, const std::vector<std::string>& frames,
 StackReport::StackReport (const std::vector<CallStack>& stacks, const std::string& pluginModule)
 {
     static const char* const kinds[] = { "heap call", "free", "lock" };
-    static const char* const origins[] = { "OURS ", "", "WRAPPER ", "HOST " };
+    static const char* const origins[] = { "OURS ", "WRAPPER ", "HOST " };
     std::map<std::pair<Origin, std::string>, int> distinct;
     for (const auto& stack : stacks)
     {
@@ -52,10 +47,8 @@ StackReport::StackReport (const std::vector<CallStack>& stacks, const std::strin
     for (const auto& [where, count] : distinct)
     {
         const auto origin = where.first;
-        (origin == Origin::ours ? ours : origin == Origin::eventMutex ? eventMutex : origin == Origin::wrapper ? wrapper : host)
-            += count;
-        if (origin != Origin::eventMutex)
-            text += origins[(int) origin] + std::to_string (count) + " x " + where.second + "\n";
+        (origin == Origin::ours ? ours : origin == Origin::wrapper ? wrapper : host) += count;
+        text += origins[(int) origin] + std::to_string (count) + " x " + where.second + "\n";
     }
 }
 

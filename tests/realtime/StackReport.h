@@ -1,6 +1,6 @@
 // Sorts the calls an audio thread made inside a plug-in binary by where they came
-// from: through our code, the instrument's event mutex, the plug-in's framework
-// wrapper, or the host itself; prints each distinct stack but the event mutex's.
+// from: through our code, the plug-in's framework wrapper, or the host itself;
+// prints each distinct stack.
 #pragma once
 
 #include "AudioThreadCounter.h"
@@ -15,7 +15,7 @@ struct StackReport
     /** pluginModule: the file name of the plug-in's shared object. */
     StackReport (const std::vector<CallStack>& stacks, const std::string& pluginModule);
 
-    int ours = 0, eventMutex = 0, wrapper = 0, host = 0;
+    int ours = 0, wrapper = 0, host = 0;
     std::string text;
 };
 

@@ -4,7 +4,7 @@
 // the callback runs with denormals flushed and produces none, and after warming up
 // it neither allocates nor frees, whatever the notes, controllers and automation;
 // on an audio thread of its own, with the editor open and mirroring the MIDI, it
-// takes no lock either but the instrument's event mutex.
+// takes no lock either.
 #include "AudioThreadCounter.h"
 #include "ProcessorTestSupport.h"
 #include "gui/CQSPGUI.h"
@@ -124,22 +124,21 @@ std::vector<float> renderPhrase (CQSP& plugin, double rate, int blockSize, doubl
 }
 
 /** What the counter sees, so that a count of zero below means something. */
-TEST (AudioThreadCounter, CountsTheLocksOfItsOwnThreadAndTheExemptOneApart)
+TEST (AudioThreadCounter, CountsTheLocksOfItsOwnThread)
 {
-    std::mutex counted, exempt;
+    std::mutex counted;
     std::vector<qsprt::CallStack> stacks;
     stacks.reserve (4);
     {
-        const qsprt::AudioThreadCounter counter (&stacks, exempt.native_handle());
+        const qsprt::AudioThreadCounter counter (&stacks);
         counted.lock();
         counted.unlock();
         EXPECT_TRUE (counted.try_lock());
         counted.unlock();
-        exempt.lock();
-        exempt.unlock();
         EXPECT_EQ (counter.locks, 2);
-        EXPECT_EQ (counter.exemptLocks, 1);
     }
+    counted.lock(); // no counter any more
+    counted.unlock();
     ASSERT_EQ (stacks.size(), 2u);
     EXPECT_NE (qsprt::toText (stacks[0]).find ("CountsTheLocksOfItsOwnThread"), std::string::npos) << qsprt::toText (stacks[0]);
 }
@@ -265,7 +264,7 @@ struct KeyWatcher : juce::MidiKeyboardState::Listener
 
 struct CallTotals
 {
-    int allocations = 0, frees = 0, locks = 0, eventMutexLocks = 0;
+    int allocations = 0, frees = 0, locks = 0;
     std::vector<qsprt::CallStack> stacks;
 };
 } // namespace
@@ -303,14 +302,13 @@ TEST (AudioThread, WithTheEditorOpenAndAutomationOnTheAudioThreadNeitherAllocate
             renderPhrase (*plugin, rate, blockSize, 0.3, [] (int, auto&& callback) { callback(); });
             renderPhrase (*plugin, rate, blockSize, 0.3, [&] (int index, auto&& callback)
             {
-                const qsprt::AudioThreadCounter counted (&totals.stacks, plugin->instrument.eventMutex.native_handle());
+                const qsprt::AudioThreadCounter counted (&totals.stacks);
                 for (size_t p = 0; p < std::size (automated); ++p)
                     automated[p]->setValue ((float) ((index + (int) p) % 9) / 9.0f);
                 callback();
                 totals.allocations += counted.allocations;
                 totals.frees += counted.frees;
                 totals.locks += counted.locks;
-                totals.eventMutexLocks += counted.exemptLocks;
             });
             done = true;
         });
@@ -325,10 +323,7 @@ TEST (AudioThread, WithTheEditorOpenAndAutomationOnTheAudioThreadNeitherAllocate
         EXPECT_EQ (totals.allocations, 0) << stacks;
         EXPECT_EQ (totals.frees, 0) << stacks;
         EXPECT_EQ (totals.locks, 0) << stacks;
-        // The event mutex: once per block to take the queue, and once per event queued.
-        EXPECT_GT (totals.eventMutexLocks, 0);
         EXPECT_EQ (keys.notesShown, 6) << "both passes' three notes reach the editor's keys";
-        std::cout << "blocks of " << blockSize << ": event mutex taken " << totals.eventMutexLocks << " times\n";
         keyboard.removeListener (&keys);
     }
 }

@@ -3,6 +3,7 @@
 // the note-offs and the pedal release at the end of the flood end every note.
 #include "AudioThreadCounter.h"
 #include "ProcessorTestSupport.h"
+#include "platform/QspLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace qsptest;
 namespace
 {
 constexpr int blockSize = 512;
-constexpr int floodedControllers = 3 * MInstrument::maxQueuedEvents;
+constexpr int floodedControllers = 3 * qsp::limits::maxQueuedEvents;
 constexpr int chord[] = { 48, 55, 60, 64, 67 };
 
 bool anyNoteHeld (const CQSP& plugin)
@@ -61,6 +62,6 @@ TEST (EventFlood, NoteOffsAfterAFloodOfControllersEndTheirNotesWithoutAllocating
 
     EXPECT_FALSE (anyNoteHeld (plugin));
     const auto dropped = plugin.instrument.droppedEvents();
-    EXPECT_GT (dropped.controllers, (uint64_t) (floodedControllers - MInstrument::maxQueuedEvents));
+    EXPECT_GT (dropped.controllers, (uint64_t) (floodedControllers - qsp::limits::maxQueuedEvents));
     EXPECT_EQ (dropped.notes, 0u);
 }

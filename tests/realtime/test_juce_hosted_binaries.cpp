@@ -1,8 +1,8 @@
 // The audio thread as JUCE's own hosting classes drive the built VST3 and LV2
 // binaries: MIDI, automation of instrument and group parameters from the audio
 // thread, the demo instrument streaming. Heap calls and locks after warming up
-// are counted with their stacks: none through our code (the instrument's event
-// mutex apart); the plug-in wrapper's and the host's own are shown apart.
+// are counted with their stacks: none through our code; the plug-in wrapper's and
+// the host's own are shown apart.
 #include "AudioThreadCounter.h"
 #include "HostedLibrary.h"
 #include "juce_host/HostedPlugin.h"
@@ -111,11 +111,10 @@ TEST_P (JuceHostedAudioThread, MakesNoHeapCallOrLockOfOurCode)
     const qsprt::StackReport report (stacks, format.module);
     std::cout << report.text << format.name << ", 200 blocks: " << allocations << " heap calls, " << frees << " frees, "
               << locks << " locks; of the " << stacks.size() << " stacks kept, " << report.ours << " through our code, "
-              << report.eventMutex << " the event mutex, " << report.wrapper << " the wrapper's, " << report.host
-              << " the host's\n";
+              << report.wrapper << " the wrapper's, " << report.host << " the host's\n";
     EXPECT_LT (stacks.size(), stacks.capacity()) << "every counted call kept its stack";
     EXPECT_EQ (report.ours, 0);
-    EXPECT_GT (report.eventMutex, 0);
+    EXPECT_GT (report.wrapper, 0) << "the wrapper's own calls show that the module's calls are counted at all";
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, JuceHostedAudioThread,

@@ -2,8 +2,8 @@
 // of instrument and group parameters between blocks and the demo instrument
 // streaming its samples. Every heap call and lock the module makes on the audio
 // thread after warming up is counted and its stack kept; a stack through the
-// plug-in's own code counts as ours and must not occur (the instrument's event
-// mutex apart), while the JUCE wrapper's own calls are shown with their stacks.
+// plug-in's own code counts as ours and must not occur, while the JUCE wrapper's
+// own calls are shown with their stacks.
 // Once with the editor closed, once open in a window of its own (under Xvfb).
 #include "AudioThreadCounter.h"
 #include "StackReport.h"
@@ -135,11 +135,11 @@ void checkVst2AudioThread (unsigned long parentWindow)
     const qsprt::StackReport report (stacks, std::filesystem::path (QSP_VST2_PLUGIN_PATH).filename().string());
     std::cout << report.text << (parentWindow != 0 ? "editor open, " : "editor closed, ") << blocks << " blocks: "
               << allocations << " heap calls, " << frees << " frees, " << locks << " locks; of the " << stacks.size()
-              << " stacks kept, " << report.ours << " through our code, " << report.eventMutex << " the event mutex, "
-              << report.wrapper << " the wrapper's, " << report.host << " the host's\n";
+              << " stacks kept, " << report.ours << " through our code, " << report.wrapper
+              << " the wrapper's, " << report.host << " the host's\n";
     EXPECT_LT (stacks.size(), stacks.capacity()) << "every counted call kept its stack";
     EXPECT_EQ (report.ours, 0);
-    EXPECT_GT (report.eventMutex, 0) << "the instrument's event mutex, once per block and per event, is the one lock of ours";
+    EXPECT_GT (report.wrapper, 0) << "the wrapper's own calls show that the module's calls are counted at all";
 }
 } // namespace
 

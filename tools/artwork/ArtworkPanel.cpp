@@ -3,6 +3,8 @@
 // button beside it, six knobs in a row and the keyboard along the bottom.
 #include "tools/artwork/Artwork.h"
 
+#include "platform/QspVersion.h"
+
 namespace artwork
 {
 namespace
@@ -154,7 +156,7 @@ void drawEmblem (juce::Graphics& g)
     g.setFont (captionFont (6.5f, false).withExtraKerningFactor (0.22f));
     g.setColour (palette::printDim);
     g.drawText ("SERIES II", 74, 80, 60, 10, juce::Justification::centredLeft);
-    g.drawText ("2.10.1", 74, 90, 60, 10, juce::Justification::centredLeft);
+    g.drawText (qsp::version::text, 74, 90, 60, 10, juce::Justification::centredLeft);
 }
 
 void drawDisplay (juce::Graphics& g)

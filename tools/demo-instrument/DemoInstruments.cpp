@@ -1,6 +1,7 @@
 #include "DemoInstruments.h"
 
 #include "DemoKeyMap.h"
+#include "engine/MParameterBlocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,8 @@ constexpr double variantCents[] = { -2.5, 2.5 };
 GroupPlan sustainGroup (const juce::File& folder)
 {
     GroupPlan group { "Keys Sustain",
-                      object ({ { "activation", 2 }, { "switchNote", keys::sustainSwitch }, { "selection", 1 }, { "active", 1 } }),
+                      object ({ { "activation", storedNumber (MGroupActivation::note) }, { "switchNote", keys::sustainSwitch },
+                                { "selection", storedNumber (MSampleSelection::roundRobin) }, { "active", 1 } }),
                       {} };
     for (int root = keys::lowestRoot; root <= keys::highestRoot; root += keys::rootStep)
         for (const bool hard : { false, true })
@@ -68,7 +70,8 @@ GroupPlan sustainGroup (const juce::File& folder)
 GroupPlan shortGroup (const juce::File& folder)
 {
     GroupPlan group { "Keys Short",
-                      object ({ { "activation", 2 }, { "switchNote", keys::shortSwitch }, { "selection", 1 }, { "active", 0 } }),
+                      object ({ { "activation", storedNumber (MGroupActivation::note) }, { "switchNote", keys::shortSwitch },
+                                { "selection", storedNumber (MSampleSelection::roundRobin) }, { "active", 0 } }),
                       {} };
     for (int root = keys::lowestRoot; root <= keys::highestRoot; root += keys::rootStep)
         for (int variant = 0; variant < 2; ++variant)
@@ -91,7 +94,8 @@ GroupPlan keyOffGroup (const juce::File& folder)
 {
     // Sounds on note-off; fainter the longer the key was held.
     GroupPlan group { "Key Off Noise",
-                      object ({ { "activation", 0 }, { "releaseTrigger", 1 }, { "releaseTriggerDecayMs", 4000.0 }, { "selection", 2 },
+                      object ({ { "activation", storedNumber (MGroupActivation::always) }, { "releaseTrigger", 1 }, { "releaseTriggerDecayMs", 4000.0 },
+                                { "selection", storedNumber (MSampleSelection::randomRobin) },
                                 { "gainDb", -14.0 }, { "active", 1 } }),
                       {} };
     struct Range { int low, high; };
@@ -182,8 +186,8 @@ InstrumentPlan musicBox (const juce::File& workFolder)
     });
 
     const auto folder = workFolder.getChildFile ("musicbox");
-    GroupPlan box { "Music Box", object ({ { "selection", 0 }, { "active", 1 } }), {} };
-    GroupPlan shimmer { "Shimmer", object ({ { "selection", 0 }, { "transpose", 12.0 }, { "gainDb", -15.0 }, { "active", 1 } }), {} };
+    GroupPlan box { "Music Box", object ({ { "selection", storedNumber (MSampleSelection::stack) }, { "active", 1 } }), {} };
+    GroupPlan shimmer { "Shimmer", object ({ { "selection", storedNumber (MSampleSelection::stack) }, { "transpose", 12.0 }, { "gainDb", -15.0 }, { "active", 1 } }), {} };
     const int roots[] = { 48, 55, 62, 69, 76, 83, 90 };
     for (size_t i = 0; i < std::size (roots); ++i)
     {
@@ -209,7 +213,7 @@ void completeSampleParams (juce::DynamicObject& params, const LoopedAudio& sound
     const bool looped = sound.loopEnd > sound.loopStart;
     params.setProperty ("startFrame", 0);
     params.setProperty ("endFrame", endFrame);
-    params.setProperty ("loopMode", looped ? 2 : 0);
+    params.setProperty ("loopMode", storedNumber (looped ? MLoopMode::loop : MLoopMode::none));
     params.setProperty ("loopStart", looped ? sound.loopStart : 0);
     params.setProperty ("loopEnd", looped ? sound.loopEnd : endFrame);
 }

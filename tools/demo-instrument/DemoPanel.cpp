@@ -20,35 +20,35 @@ const juce::String warmWhite = "fff3e2c7", dimText = "ffb9a58c";
 // The envelope knobs act on both articulations and show the sustained one.
 const juce::String bothArticulations = "3";
 
-Control label (juce::Rectangle<int> bounds, int binding, double fontHeight, int justification, const juce::String& colour)
+Control label (juce::Rectangle<int> bounds, MLabelBinding binding, double fontHeight, int justification, const juce::String& colour)
 {
     return { "label", bounds,
-             { { "2", juce::String (binding) }, { "7", juce::String (fontHeight) }, { "5", juce::String (justification) }, { labelText, colour } },
+             { { "2", juce::String (storedNumber (binding)) }, { "7", juce::String (fontHeight) }, { "5", juce::String (justification) }, { labelText, colour } },
              {} };
 }
 
-Control knob (juce::Point<int> at, bool big, int binding, const juce::String& caption, const juce::String& groups = {})
+Control knob (juce::Point<int> at, bool big, MKnobBinding binding, const juce::String& caption, const juce::String& groups = {})
 {
     const int side = big ? 56 : 40;
     Properties properties { { "1", juce::String (big ? bigKnob : smallKnob) },
-                            { "2", juce::String (binding) },
+                            { "2", juce::String (storedNumber (binding)) },
                             { "11", juce::String (knobFrames) } };
     if (groups.isNotEmpty())
         properties.emplace_back ("9", groups);
     return { "knob", { at.x, at.y, side, side }, properties, caption };
 }
 
-Control imageButton (juce::Rectangle<int> bounds, int picture, int binding, Properties more = {})
+Control imageButton (juce::Rectangle<int> bounds, int picture, MButtonBinding binding, Properties more = {})
 {
-    Properties properties { { "1", juce::String (picture) }, { "2", juce::String (binding) } };
+    Properties properties { { "1", juce::String (picture) }, { "2", juce::String (storedNumber (binding)) } };
     properties.insert (properties.end(), more.begin(), more.end());
     return { "button", bounds, properties, {} };
 }
 
-Control combo (juce::Rectangle<int> bounds, int binding, const juce::String& caption)
+Control combo (juce::Rectangle<int> bounds, MComboBinding binding, const juce::String& caption)
 {
     return { "combo", bounds,
-             { { "2", juce::String (binding) }, { comboText, warmWhite }, { comboOutline, "ff6b5a48" }, { comboButton, "00000000" },
+             { { "2", juce::String (storedNumber (binding)) }, { comboText, warmWhite }, { comboOutline, "ff6b5a48" }, { comboButton, "00000000" },
                { comboArrow, "fff0a030" }, { comboBackground, "ff1f1a17" } },
              caption };
 }
@@ -59,11 +59,11 @@ constexpr int effectsLeft = 100, effectsStep = 140, effectsTop = 242;
 const std::vector<EffectSwitch>& effects()
 {
     static const std::vector<EffectSwitch> list {
-        { "DRIVE", 200, 400, "AMOUNT" },
-        { "AMP", 204, 0, {} },
-        { "DELAY", 201, 407, "MIX" },
-        { "CHORUS", 202, 410, "MIX" },
-        { "REVERB", 203, 414, "MIX" },
+        { "DRIVE", MButtonBinding::distortionOn, MKnobBinding::distortionDrive, "AMOUNT" },
+        { "AMP", MButtonBinding::convolutionOn, std::nullopt, {} },
+        { "DELAY", MButtonBinding::delayOn, MKnobBinding::delayMix, "MIX" },
+        { "CHORUS", MButtonBinding::chorusOn, MKnobBinding::chorusMix, "MIX" },
+        { "REVERB", MButtonBinding::reverbOn, MKnobBinding::reverbMix, "MIX" },
     };
     return list;
 }
@@ -97,43 +97,43 @@ const std::vector<Control>& controls()
         std::vector<Control> c;
 
         // Header: the instrument name opens the instrument menu, the group name the group menu.
-        c.push_back (label ({ 200, 10, 330, 26 }, 1, 21.0, juce::Justification::centredLeft, warmWhite));
-        c.push_back (label ({ 200, 36, 330, 16 }, 2, 12.0, juce::Justification::centredLeft, dimText));
-        c.push_back (imageButton ({ 560, 16, 24, 24 }, previousGroup, 6));
-        c.push_back (imageButton ({ 588, 16, 120, 24 }, groupMenu, 2));
-        c.push_back (imageButton ({ 712, 16, 24, 24 }, nextGroup, 7));
-        c.push_back (imageButton ({ 748, 16, 24, 24 }, infoButton, 8));
-        c.push_back (imageButton ({ 780, 16, 24, 24 }, stopButton, 9));
+        c.push_back (label ({ 200, 10, 330, 26 }, MLabelBinding::instrumentName, 21.0, juce::Justification::centredLeft, warmWhite));
+        c.push_back (label ({ 200, 36, 330, 16 }, MLabelBinding::groupName, 12.0, juce::Justification::centredLeft, dimText));
+        c.push_back (imageButton ({ 560, 16, 24, 24 }, previousGroup, MButtonBinding::previousGroup));
+        c.push_back (imageButton ({ 588, 16, 120, 24 }, groupMenu, MButtonBinding::groupMenu));
+        c.push_back (imageButton ({ 712, 16, 24, 24 }, nextGroup, MButtonBinding::nextGroup));
+        c.push_back (imageButton ({ 748, 16, 24, 24 }, infoButton, MButtonBinding::instrumentInfo));
+        c.push_back (imageButton ({ 780, 16, 24, 24 }, stopButton, MButtonBinding::allSoundOff));
 
         // Key switches as note buttons, and the groups they leave playing.
-        c.push_back (imageButton ({ 29, 92, 100, 30 }, sustainButton, 10, { { "10", juce::String (keys::sustainSwitch) } }));
-        c.push_back (imageButton ({ 29, 130, 100, 30 }, shortButton, 10, { { "10", juce::String (keys::shortSwitch) } }));
-        c.push_back (label ({ 20, 184, 118, 44 }, 3, 11.0, juce::Justification::centred, dimText));
+        c.push_back (imageButton ({ 29, 92, 100, 30 }, sustainButton, MButtonBinding::note, { { "10", juce::String (keys::sustainSwitch) } }));
+        c.push_back (imageButton ({ 29, 130, 100, 30 }, shortButton, MButtonBinding::note, { { "10", juce::String (keys::shortSwitch) } }));
+        c.push_back (label ({ 20, 184, 118, 44 }, MLabelBinding::activeGroups, 11.0, juce::Justification::centred, dimText));
 
-        c.push_back (knob ({ 168, 94 }, true, 101, "ATTACK", bothArticulations));
-        c.push_back (knob ({ 232, 94 }, true, 102, "DECAY", bothArticulations));
-        c.push_back (knob ({ 296, 94 }, true, 103, "SUSTAIN", bothArticulations));
-        c.push_back (knob ({ 360, 94 }, true, 104, "RELEASE", bothArticulations));
-        c.push_back (combo ({ 168, 198, 248, 22 }, 2, "VELOCITY CURVE"));
+        c.push_back (knob ({ 168, 94 }, true, MKnobBinding::groupAttack, "ATTACK", bothArticulations));
+        c.push_back (knob ({ 232, 94 }, true, MKnobBinding::groupDecay, "DECAY", bothArticulations));
+        c.push_back (knob ({ 296, 94 }, true, MKnobBinding::groupSustain, "SUSTAIN", bothArticulations));
+        c.push_back (knob ({ 360, 94 }, true, MKnobBinding::groupRelease, "RELEASE", bothArticulations));
+        c.push_back (combo ({ 168, 198, 248, 22 }, MComboBinding::velocityCurve, "VELOCITY CURVE"));
 
-        c.push_back (knob ({ 450, 94 }, true, 10, "CUTOFF"));
-        c.push_back (knob ({ 522, 94 }, true, 7, "DYNAMICS"));
-        c.push_back (combo ({ 450, 198, 128, 22 }, 7, "FILTER"));
+        c.push_back (knob ({ 450, 94 }, true, MKnobBinding::filterCutoff, "CUTOFF"));
+        c.push_back (knob ({ 522, 94 }, true, MKnobBinding::velocityFloor, "DYNAMICS"));
+        c.push_back (combo ({ 450, 198, 128, 22 }, MComboBinding::filterType, "FILTER"));
 
-        c.push_back ({ "fader", { 622, 80, 34, 136 }, { { "1", juce::String (faderThumb) }, { "2", "2" } }, {} });
+        c.push_back ({ "fader", { 622, 80, 34, 136 }, { { "1", juce::String (faderThumb) }, { "2", juce::String (storedNumber (MKnobBinding::gain)) } }, {} });
         for (int channel = 0; channel < 2; ++channel)
             c.push_back ({ "meter", meterSlots()[(size_t) channel],
                            { { "1", juce::String (meterBar) }, { "2", juce::String (channel + 1) }, { "4", "-42,0" } }, {} });
-        c.push_back (knob ({ 724, 80 }, false, 3, "PAN"));
-        c.push_back (knob ({ 724, 150 }, false, 5, "VIBRATO"));
+        c.push_back (knob ({ 724, 80 }, false, MKnobBinding::pan, "PAN"));
+        c.push_back (knob ({ 724, 150 }, false, MKnobBinding::lfoDepth, "VIBRATO"));
 
         for (size_t i = 0; i < effects().size(); ++i)
         {
             const auto& effect = effects()[i];
             const int x = effectsLeft + (int) i * effectsStep;
             c.push_back (imageButton ({ x, effectsTop + 19, 78, 24 }, firstEffectButton + (int) i, effect.binding, { { "3", "1" } }));
-            if (effect.knobBinding != 0)
-                c.push_back (knob ({ x + 86, effectsTop + 5 }, false, effect.knobBinding, effect.knobCaption));
+            if (effect.knobBinding)
+                c.push_back (knob ({ x + 86, effectsTop + 5 }, false, *effect.knobBinding, effect.knobCaption));
         }
 
         c.push_back ({ "keyboard", { 14, 312, 792, 72 },

@@ -3,7 +3,11 @@
 // two cannot drift apart.
 #pragma once
 
+#include "engine/MLayoutBindings.h"
+
 #include <juce_graphics/juce_graphics.h>
+
+#include <optional>
 
 #include <utility>
 #include <vector>
@@ -49,8 +53,8 @@ struct Section
 struct EffectSwitch
 {
     juce::String name;
-    int binding;     // the button's toggle
-    int knobBinding; // its amount knob, 0 for none
+    MButtonBinding binding;                  // the button's toggle
+    std::optional<MKnobBinding> knobBinding; // its amount knob, if it has one
     juce::String knobCaption;
 };
 

@@ -3,6 +3,7 @@
 #include "QseReplacingFile.h"
 #include "sound/MEmbeddedRecord.h"
 #include "sound/MLittleEndian.h"
+#include "platform/QspLimits.h"
 #include "platform/QspPlatform.h"
 #include "platform/QspRegularFiles.h"
 #include "sound/MWaveChunks.h"
@@ -147,7 +148,7 @@ bool decodeAudio (const std::string& path, const std::optional<ChannelPair>& pai
 
     const int channels = std::min (sourceChannels, 2);
     const std::int64_t frames = reader->lengthInSamples;
-    if (frames * sourceChannels > maxDecodedValues)
+    if (frames * sourceChannels > qsp::limits::maxDecodedValues)
         return (error = "\"" + path + "\" is too long to import (" + std::to_string (frames) + " frames)"), false;
 
     audio = {};

@@ -34,9 +34,6 @@ struct DecodedAudio
     std::int64_t frames() const { return channels > 0 ? (std::int64_t) samples.size() / channels : 0; }
 };
 
-/** The most sample values one sound may decode to (a gigabyte of floats). */
-constexpr std::int64_t maxDecodedValues = std::int64_t { 1 } << 28;
-
 /** What a file holds, without its frames: rate, channels, width, frames and metadata. */
 struct AudioFacts
 {

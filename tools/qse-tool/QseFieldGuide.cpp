@@ -3,6 +3,7 @@
 #include "QseWriter.h"
 #include "engine/MActiveSettings.h"
 #include "engine/MConversions.h"
+#include "platform/QspLimits.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,11 +25,11 @@ const std::vector<FieldGuide>& guides()
 {
     using B = Block;
     static const std::vector<FieldGuide> table {
-        { B::instrument, "streamBufferFramesSetting", (double) MActiveSettings::minStreamBufferFrames,
-          (double) MActiveSettings::maxStreamBufferFrames, "frames", {}, {} },
+        { B::instrument, "streamBufferFramesSetting", (double) qsp::limits::minStreamBufferFrames,
+          (double) qsp::limits::maxStreamBufferFrames, "frames", {}, {} },
         { B::instrument, "sixteenBitSetting", 0, 1, "", { "float", "sixteenBit" }, {} },
         { B::instrument, "diskStreamingSetting", 0, 1, "", { "memory", "streaming" }, {} },
-        { B::instrument, "polyphonySetting", (double) MActiveSettings::minPolyphony, (double) MActiveSettings::maxPolyphony,
+        { B::instrument, "polyphonySetting", (double) qsp::limits::minPolyphony, (double) qsp::limits::maxPolyphony,
           "voices", {}, {} },
         { B::instrument, "interpolation", 0, 2, "", { "low", "mid", "high" }, {} },
         { B::instrument, "velocityCurve", 0, 2, "", { "normal", "weak", "strong" }, {} },

@@ -2,6 +2,7 @@
 
 #include "QseImportRanges.h"
 #include "QseSoundPlacer.h"
+#include "platform/QspLimits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,10 +16,6 @@ namespace qse
 {
 namespace
 {
-constexpr int maxFolderFiles = 20'000;
-constexpr int loopModeOneShot = 1;
-constexpr int selectionRoundRobin = 1;
-
 /** What a file's name says about where it belongs. */
 struct NameFacts
 {
@@ -111,8 +108,8 @@ bool importFolder (const std::string& folderPath, const std::string& outputPath,
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (outputPath.c_str()));
     auto files = folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::noCycles);
     files.sort();
-    if (files.size() > maxFolderFiles)
-        return (error = "\"" + folderPath + "\" holds more than " + std::to_string (maxFolderFiles) + " files"), false;
+    if (files.size() > qsp::limits::maxImportFolderFiles)
+        return (error = "\"" + folderPath + "\" holds more than " + std::to_string (qsp::limits::maxImportFolderFiles) + " files"), false;
 
     const auto converted = output.getParentDirectory().getChildFile (output.getFileNameWithoutExtension() + " samples");
     std::vector<Found> found;
@@ -197,8 +194,8 @@ bool importFolder (const std::string& folderPath, const std::string& outputPath,
                 p.lowVelocity = layers[(std::size_t) layer].first;
                 p.highVelocity = layers[(std::size_t) layer].second;
             }
-            if (release && p.loopMode == 0)
-                p.loopMode = loopModeOneShot;
+            if (release && p.loopModeNow() == MLoopMode::none)
+                p.loopMode = storedNumber (MLoopMode::oneShot);
 
             auto [slot, newGroup_] = groupOf.emplace (release, instrument.groups.size());
             if (newGroup_)
@@ -206,7 +203,7 @@ bool importFolder (const std::string& folderPath, const std::string& outputPath,
                 auto group = newGroup (release ? "Release" : "Samples");
                 group.params.active = 1;
                 group.params.releaseTrigger = release ? 1 : 0;
-                group.params.selection = roundRobins ? selectionRoundRobin : 0;
+                group.params.selection = storedNumber (roundRobins ? MSampleSelection::roundRobin : MSampleSelection::stack);
                 instrument.groups.push_back (std::move (group));
             }
             instrument.groups[slot->second].samples.push_back (std::move (sample));

@@ -2,6 +2,7 @@
 
 #include "QseImportRanges.h"
 #include "QseSoundPlacer.h"
+#include "platform/QspLimits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -16,10 +17,7 @@ namespace qse
 namespace
 {
 constexpr int firstDrumKey = 36;
-constexpr int loopModeNone = 0, loopModeOneShot = 1;
-constexpr int selectionStack = 0, selectionRoundRobin = 1, selectionRandom = 3;
 constexpr double hydrogenRate = 44100.0; // envelope times are frames at the kit's playback rate
-constexpr std::int64_t maxKitBytes = 16 << 20;
 
 struct DrumName
 {
@@ -129,10 +127,10 @@ bool importHydrogenKit (const std::string& kitPath, const std::string& outputPat
 {
     const auto kitFile = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (kitPath.c_str()));
     const auto folder = kitFile.getParentDirectory();
-    if (kitFile.getSize() > maxKitBytes)
+    if (kitFile.getSize() > qsp::limits::maxHydrogenKitBytes)
         return (error = "\"" + kitPath + "\" is too large for a drum kit description"), false;
     std::string text;
-    if (! readSourceText (kitFile.getFullPathName().toStdString(), (std::size_t) maxKitBytes, text))
+    if (! readSourceText (kitFile.getFullPathName().toStdString(), (std::size_t) qsp::limits::maxHydrogenKitBytes, text))
         return (error = "cannot read \"" + kitPath + "\""), false;
     // JUCE's parser reads past the end of text that is not UTF-8, so such a file is refused first.
     if (text.find ('\0') != std::string::npos || ! juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
@@ -219,7 +217,9 @@ bool importHydrogenKit (const std::string& kitPath, const std::string& outputPat
         for (const auto* component : drum.getChildWithTagNameIterator ("instrumentComponent"))
             if (algorithm.isEmpty())
                 algorithm = textOf (*component, "sampleSelectionAlgo");
-        group.params.selection = algorithm == "ROUND_ROBIN" ? selectionRoundRobin : algorithm == "RANDOM" ? selectionRandom : selectionStack;
+        group.params.selection = storedNumber (algorithm == "ROUND_ROBIN" ? MSampleSelection::roundRobin
+                                               : algorithm == "RANDOM"    ? MSampleSelection::totalRandom
+                                                                          : MSampleSelection::stack);
 
         const double instrumentGain = numberOf (drum, "gain", 1) * numberOf (drum, "volume", 1);
         const float pan = panOf (drum);
@@ -276,7 +276,7 @@ bool importHydrogenKit (const std::string& kitPath, const std::string& outputPat
             p.gainDb = decibelsOf (instrumentGain * layer.gain * layer.componentGain);
             p.pan = pan;
             p.fineTuneCents = (float) std::clamp (100.0 * (pitchOffset + layer.pitch), -4800.0, 4800.0);
-            p.loopMode = stopsOnNoteOff ? loopModeNone : loopModeOneShot;
+            p.loopMode = storedNumber (stopsOnNoteOff ? MLoopMode::none : MLoopMode::oneShot);
             p.loopStart = 0;
             p.loopEnd = p.endFrame;
             p.attackMs = (float) std::clamp (numberOf (drum, "Attack", 0) / hydrogenRate * 1000.0, 0.0, 600000.0);

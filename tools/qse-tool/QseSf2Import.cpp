@@ -16,7 +16,6 @@ namespace
 {
 using namespace sf2;
 
-constexpr int loopModeNone = 0, loopModeLoop = 2;
 constexpr double envelopeFloorTimecents = -12000.0; // about a millisecond: no time at all
 constexpr double negligibleTimecents = -11000.0;    // under 2 ms
 constexpr double fullDecayTimeConstants = 11.5;     // 100 dB of an exponential fall, in time constants
@@ -328,18 +327,18 @@ private:
         p.chokeGroup = (std::int32_t) std::max (0.0, v[exclusiveClass]);
 
         const int modes = (int) v[sampleModes] & 3;
-        p.loopMode = modes == 1 || modes == 3 ? loopModeLoop : loopModeNone;
+        p.loopMode = storedNumber (modes == 1 || modes == 3 ? MLoopMode::loop : MLoopMode::none);
         if (modes == 3)
             report.dropped (region.where, "sampleModes 3: the loop keeps playing in the release instead of running to the end");
         p.endFrame = (std::uint64_t) (frames - 1);
         p.loopStart = (std::uint64_t) std::max<std::int64_t> (0, span.loopStart - span.start);
         p.loopEnd = (std::uint64_t) std::max<std::int64_t> (0, span.loopEnd - span.start);
-        if (p.loopMode == loopModeLoop && (p.loopEnd > (std::uint64_t) frames || p.loopStart >= p.loopEnd))
+        if (p.loopModeNow() == MLoopMode::loop && (p.loopEnd > (std::uint64_t) frames || p.loopStart >= p.loopEnd))
         {
             report.dropped (region.where, "loop outside sample \"" + h.name + "\"; played without it");
-            p.loopMode = loopModeNone;
+            p.loopMode = storedNumber (MLoopMode::none);
         }
-        if (p.loopMode != loopModeLoop)
+        if (p.loopModeNow() != MLoopMode::loop)
         {
             p.loopStart = 0;
             p.loopEnd = p.endFrame;

@@ -2,6 +2,7 @@
 
 #include "QseImport.h"
 
+#include "platform/QspLimits.h"
 #include "platform/QspPlatform.h"
 #include "platform/QspRegularFiles.h"
 #include "sound/MLittleEndian.h"
@@ -16,7 +17,6 @@ namespace sf2
 {
 namespace
 {
-constexpr std::uint32_t maxHydraBytes = 64u << 20;
 constexpr std::size_t phdrBytes = 38, bagBytes = 4, modBytes = 10, genBytes = 4, instBytes = 22, shdrBytes = 46;
 
 struct FileCloser
@@ -135,7 +135,7 @@ bool File::open (const std::string& filePath, std::string& error)
                 }
                 else if (list == "pdta")
                 {
-                    if (subSize > maxHydraBytes)
+                    if (subSize > qsp::limits::maxSf2HydraBytes)
                         return (error = "\"" + path + "\" has an impossible " + id + " chunk"), false;
                     Bytes bytes (subSize);
                     if (! readAt (file.get(), subBody, bytes.data(), subSize))

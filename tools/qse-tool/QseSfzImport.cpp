@@ -17,9 +17,6 @@ namespace
 {
 constexpr double minGainDb = -144.0;
 constexpr double maxGainDb = 24.0;
-constexpr int loopModeNone = 0, loopModeOneShot = 1, loopModeLoop = 2;
-constexpr int selectionStack = 0, selectionRoundRobin = 1, selectionRandom = 3;
-constexpr int activationNote = 2;
 
 /** Opcodes carried over; every other one is reported where it stands. */
 const std::set<std::string>& carriedOpcodes()
@@ -100,7 +97,8 @@ public:
 
 struct GroupKey
 {
-    int ordinal, selection;
+    int ordinal;
+    MSampleSelection selection;
     bool release;
     int switchKey; // -1: no key switch
     auto tie() const { return std::tie (ordinal, selection, release, switchKey); }
@@ -227,21 +225,21 @@ bool importSfz (const std::string& sfzPath, const std::string& outputPath, const
         }
 
         // Loops: the file's own unless the region gives its points; loop_end is inclusive.
-        const bool fileLoops = p.loopMode == loopModeLoop;
+        const bool fileLoops = p.loopModeNow() == MLoopMode::loop;
         const auto* mode = m.either ("loop_mode", "loopmode");
         const auto loopStart = m.number ("loop_start", "loopstart");
         const auto loopEnd = m.number ("loop_end", "loopend");
         if (loopStart) p.loopStart = (std::uint64_t) std::max (0.0, *loopStart);
         if (loopEnd) p.loopEnd = (std::uint64_t) std::max (0.0, *loopEnd + 1);
         if (mode == nullptr)
-            p.loopMode = fileLoops || (loopStart && loopEnd) ? loopModeLoop : loopModeNone;
+            p.loopMode = storedNumber (fileLoops || (loopStart && loopEnd) ? MLoopMode::loop : MLoopMode::none);
         else if (mode->text == "no_loop")
-            p.loopMode = loopModeNone;
+            p.loopMode = storedNumber (MLoopMode::none);
         else if (mode->text == "one_shot")
-            p.loopMode = loopModeOneShot;
+            p.loopMode = storedNumber (MLoopMode::oneShot);
         else if (mode->text == "loop_continuous" || mode->text == "loop_sustain")
         {
-            p.loopMode = loopModeLoop;
+            p.loopMode = storedNumber (MLoopMode::loop);
             if (mode->text == "loop_sustain")
                 report.dropped (mode->where, "loop_sustain plays as loop_continuous (the player keeps looping in the release)");
             if (! fileLoops && ! (loopStart && loopEnd))
@@ -252,13 +250,13 @@ bool importSfz (const std::string& sfzPath, const std::string& outputPath, const
         }
         else
             report.dropped (mode->where, "loop_mode=" + mode->text);
-        if (p.loopMode == loopModeLoop && (p.loopEnd > (std::uint64_t) frames || p.loopStart >= p.loopEnd))
+        if (p.loopModeNow() == MLoopMode::loop && (p.loopEnd > (std::uint64_t) frames || p.loopStart >= p.loopEnd))
         {
             report.dropped (region.where, "loop " + std::to_string (p.loopStart) + " to " + std::to_string (p.loopEnd)
                                             + " outside the sample's " + std::to_string (frames) + " frames; played without it");
-            p.loopMode = loopModeNone;
+            p.loopMode = storedNumber (MLoopMode::none);
         }
-        if (p.loopMode != loopModeLoop)
+        if (p.loopModeNow() != MLoopMode::loop)
         {
             p.loopStart = 0;
             p.loopEnd = p.endFrame;
@@ -285,14 +283,14 @@ bool importSfz (const std::string& sfzPath, const std::string& outputPath, const
         }
 
         // The player group the region belongs to.
-        GroupKey key { region.groupOrdinal, selectionStack, false, -1 };
+        GroupKey key { region.groupOrdinal, MSampleSelection::stack, false, -1 };
         const auto seqLength = m.number ("seq_length").value_or (1);
         const auto seqPosition = m.number ("seq_position").value_or (1);
         if (seqLength > 1)
-            key.selection = selectionRoundRobin;
+            key.selection = MSampleSelection::roundRobin;
         if (m.number ("lorand") || m.number ("hirand"))
         {
-            key.selection = selectionRandom;
+            key.selection = MSampleSelection::totalRandom;
             report.dropped (region.where, "lorand/hirand: the player chooses among the region's alternatives with equal chances");
         }
         if (const auto* trigger = m.value ("trigger"); trigger != nullptr && trigger->text != "attack")
@@ -300,8 +298,8 @@ bool importSfz (const std::string& sfzPath, const std::string& outputPath, const
             if (trigger->text == "release" || trigger->text == "release_key")
             {
                 key.release = true;
-                if (p.loopMode == loopModeNone)
-                    p.loopMode = loopModeOneShot;
+                if (p.loopModeNow() == MLoopMode::none)
+                    p.loopMode = storedNumber (MLoopMode::oneShot);
             }
             else
             {
@@ -318,17 +316,17 @@ bool importSfz (const std::string& sfzPath, const std::string& outputPath, const
         if (fresh)
         {
             auto name = "group " + std::to_string (key.ordinal);
-            if (key.selection == selectionRoundRobin) name += " round robin";
-            if (key.selection == selectionRandom) name += " random";
+            if (key.selection == MSampleSelection::roundRobin) name += " round robin";
+            if (key.selection == MSampleSelection::totalRandom) name += " random";
             if (key.release) name += " release";
             if (key.switchKey >= 0) name += " switch " + std::to_string (key.switchKey);
             auto group = newGroup (name);
-            group.params.selection = key.selection;
+            group.params.selection = storedNumber (key.selection);
             group.params.releaseTrigger = key.release ? 1 : 0;
             group.params.active = 1;
             if (key.switchKey >= 0)
             {
-                group.params.activation = activationNote;
+                group.params.activation = storedNumber (MGroupActivation::note);
                 group.params.switchNote = key.switchKey;
             }
             instrument.groups.push_back (std::move (group));
@@ -345,7 +343,7 @@ bool importSfz (const std::string& sfzPath, const std::string& outputPath, const
         std::stable_sort (entries.begin(), entries.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
         for (auto& entry : entries)
             group.samples.push_back (std::move (entry.second));
-        if (group.params.activation == activationNote)
+        if (group.params.activationNow() == MGroupActivation::note)
             group.params.active = switchDefault && *switchDefault == group.params.switchNote ? 1 : 0;
     }
     if (regionsMapped == 0)

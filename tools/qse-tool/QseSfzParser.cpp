@@ -1,6 +1,7 @@
 #include "QseSfzParser.h"
 
 #include "QseImport.h"
+#include "platform/QspLimits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,8 +14,6 @@ namespace qse
 {
 namespace
 {
-constexpr int maxIncludeDepth = 16;
-constexpr std::int64_t maxSfzBytes = 64 << 20;
 
 enum Level
 {
@@ -44,12 +43,12 @@ public:
     bool load (const juce::File& file, int depth, std::string& error)
     {
         const auto name = file.getFileName().toStdString();
-        if (! file.existsAsFile() || file.getSize() > maxSfzBytes)
+        if (! file.existsAsFile() || file.getSize() > qsp::limits::maxSfzBytes)
             return (error = "cannot read \"" + file.getFullPathName().toStdString() + "\""), false;
         if (! active.insert (file.getFullPathName().toStdString()).second)
             return true; // an include of itself: skipped
         std::string raw;
-        if (! readSourceText (file.getFullPathName().toStdString(), (std::size_t) maxSfzBytes, raw))
+        if (! readSourceText (file.getFullPathName().toStdString(), (std::size_t) qsp::limits::maxSfzBytes, raw))
             return (error = "cannot read \"" + file.getFullPathName().toStdString() + "\""), false;
         auto text = utf8FromLegacyText (raw);
         if (text != raw)
@@ -133,7 +132,7 @@ private:
             auto name = raw.substr (open + 1, close - open - 1);
             std::replace (name.begin(), name.end(), '\\', '/');
             const auto included = topFolder.getChildFile (juce::String::fromUTF8 (name.c_str()));
-            if (depth >= maxIncludeDepth || ! included.existsAsFile())
+            if (depth >= qsp::limits::maxSfzIncludeDepth || ! included.existsAsFile())
                 return report.dropped (where, "#include \"" + name + "\" cannot be read"), true;
             return load (included, depth + 1, error);
         }

@@ -43,7 +43,7 @@ void seedSampleBlock (SampleEntry& sample, std::int64_t frames, const std::optio
     sample.frames = frames;
     if (loop)
     {
-        p.loopMode = 2;
+        p.loopMode = storedNumber (MLoopMode::loop);
         p.loopStart = (std::uint64_t) std::max<std::int64_t> (0, loop->first);
         p.loopEnd = (std::uint64_t) std::max<std::int64_t> (0, loop->second);
     }

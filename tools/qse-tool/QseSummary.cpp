@@ -7,6 +7,7 @@
 #include "engine/MParameterFields.h"
 #include "engine/MSamplePath.h"
 #include "platform/QspPlatform.h"
+#include "platform/QspLimits.h"
 #include "platform/QspRegularFiles.h"
 #include "sound/MWaveFile.h"
 
@@ -98,7 +99,7 @@ private:
         {
             auto& group = out.groups.emplace_back();
             std::int32_t sampleCount = 0;
-            if (! reader.readString (group.name, format::maxTextBytes) || ! reader.readBlock (group.params))
+            if (! reader.readString (group.name, qsp::limits::maxFileTextBytes) || ! reader.readBlock (group.params))
                 return fail ("group " + std::to_string (gi) + " is cut short");
             if (! reader.readI32 (sampleCount) || sampleCount < 0 || sampleCount > reader.remaining() / format::minSampleBytes)
                 return fail ("the sample count of group " + std::to_string (gi) + " is missing or larger than the file could hold");
@@ -114,7 +115,7 @@ private:
     {
         const std::string where = "sample " + std::to_string (si) + " of group " + std::to_string (gi);
         auto& sample = group.samples.emplace_back();
-        if (! reader.readString (sample.name, format::maxTextBytes))
+        if (! reader.readString (sample.name, qsp::limits::maxFileTextBytes))
             return fail (where + ": its name is cut short or too long"), false;
 
         sample.path = resolveSamplePath (sample.name, out.path);

@@ -4,6 +4,7 @@
 #include "QseReplacingFile.h"
 #include "engine/MDefaultLayout.h"
 #include "engine/MInstrument.h"
+#include "platform/QspLimits.h"
 #include "platform/QspPlatform.h"
 #include "sound/MLittleEndian.h"
 #include "sound/MWaveFile.h"
@@ -74,22 +75,22 @@ bool checkText (const std::string& value, std::size_t maxBytes, const std::strin
 
 bool checkEntry (const InstrumentEntry& instrument, std::string& error)
 {
-    if (! checkText (instrument.name, format::maxTextBytes, "the name", error)
-        || ! checkText (instrument.vendor, format::maxTextBytes, "the vendor", error)
-        || ! checkText (instrument.comment, format::maxTextBytes, "the comment", error)
-        || ! checkText (instrument.layout, format::maxLayoutBytes, "the layout", error))
+    if (! checkText (instrument.name, qsp::limits::maxFileTextBytes, "the name", error)
+        || ! checkText (instrument.vendor, qsp::limits::maxFileTextBytes, "the vendor", error)
+        || ! checkText (instrument.comment, qsp::limits::maxFileTextBytes, "the comment", error)
+        || ! checkText (instrument.layout, qsp::limits::maxFileLayoutBytes, "the layout", error))
         return false;
     if (instrument.image.size() > (std::size_t) INT32_MAX)
         return (error = "the image is larger than 2 GiB"), false;
     for (const auto& entry : instrument.list)
-        if (! checkText (entry, format::maxTextBytes, "a list entry", error))
+        if (! checkText (entry, qsp::limits::maxFileTextBytes, "a list entry", error))
             return false;
     for (const auto& group : instrument.groups)
     {
-        if (! checkText (group.name, format::maxTextBytes, "group name \"" + group.name.substr (0, 40) + "\"", error))
+        if (! checkText (group.name, qsp::limits::maxFileTextBytes, "group name \"" + group.name.substr (0, 40) + "\"", error))
             return false;
         for (const auto& sample : group.samples)
-            if (! checkText (sample.name, format::maxTextBytes, "sample name \"" + sample.name.substr (0, 40) + "\"", error))
+            if (! checkText (sample.name, qsp::limits::maxFileTextBytes, "sample name \"" + sample.name.substr (0, 40) + "\"", error))
                 return false;
     }
     return true;
@@ -187,7 +188,7 @@ bool sampleFromWav (const std::string& wavPath, std::string storedName, SampleEn
     p.releaseMs = 100.0f;
     if (wave.hasLoop())
     {
-        p.loopMode = 2;
+        p.loopMode = storedNumber (MLoopMode::loop);
         p.loopStart = (std::uint64_t) std::max<std::int64_t> (0, wave.getLoopStart());
         p.loopEnd = (std::uint64_t) std::max<std::int64_t> (0, wave.getLoopEnd());
     }
@@ -297,7 +298,7 @@ std::string checkPlayable (const InstrumentEntry& instrument)
             if (frames > 0 && p.endFrame >= frames)
                 return at + ": field \"endFrame\" " + std::to_string (p.endFrame) + " is beyond the sound's last frame "
                      + std::to_string (frames - 1);
-            if (p.loopMode == 2 && (p.loopEnd > frames || p.loopStart >= p.loopEnd))
+            if (p.loopModeNow() == MLoopMode::loop && (p.loopEnd > frames || p.loopStart >= p.loopEnd))
                 return at + ": the loop " + std::to_string (p.loopStart) + " to " + std::to_string (p.loopEnd)
                      + " (fields \"loopStart\", \"loopEnd\") lies outside the sound's " + std::to_string (frames) + " frames";
         }

@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "platform/QspLimits.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -7,11 +9,10 @@
 
 namespace
 {
-// Accepted ranges.
-constexpr double minRate = 8000.0, maxRate = 384000.0;
-constexpr int minBlock = 1, maxBlock = 65536;
+using qsp::limits::maxRenderBlock, qsp::limits::maxRenderRate, qsp::limits::maxRenderTailSeconds;
+using qsp::limits::minRenderBlock, qsp::limits::minRenderRate, qsp::limits::minRenderTailSeconds;
+// A render writes at most every channel of every bus.
 constexpr int minChannels = 1, maxChannels = 2 * RenderOptions::busCount;
-constexpr double minTail = 0.0, maxTail = 24.0 * 3600.0;
 
 const juce::StringArray valueOptions { "instrument", "state", "midi", "out", "rate", "block", "channels", "tail", "buses", "format" };
 
@@ -181,11 +182,11 @@ bool RenderOptions::parse (const juce::StringArray& arguments, RenderOptions& op
         else if (key == "out")
             options.out = value;
         else if (key == "rate")
-            ok = parseInRange (key, value, minRate, maxRate, "Hz", options.sampleRate, error);
+            ok = parseInRange (key, value, minRenderRate, maxRenderRate, "Hz", options.sampleRate, error);
         else if (key == "block")
-            ok = parseInRange (key, value, minBlock, maxBlock, "frames", options.blockSize, error);
+            ok = parseInRange (key, value, minRenderBlock, maxRenderBlock, "frames", options.blockSize, error);
         else if (key == "tail")
-            ok = parseInRange (key, value, minTail, maxTail, "seconds", options.tailSeconds, error);
+            ok = parseInRange (key, value, minRenderTailSeconds, maxRenderTailSeconds, "seconds", options.tailSeconds, error);
         else if (key == "channels")
         {
             int count = 0;

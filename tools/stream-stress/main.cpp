@@ -62,7 +62,7 @@ int main (int argc, char** argv)
             std::fprintf (stderr, "stream-stress: cannot open %s\n", path.c_str());
             return 1;
         }
-        sample->params.loopMode = 2;
+        sample->params.loopMode = storedNumber (MLoopMode::loop);
         sample->params.loopStart = 44100;
         sample->params.loopEnd = 6 * 44100 - 1;
         sample->params.attackMs = 0;

@@ -11,12 +11,20 @@
 
 namespace MStreamingPreload
 {
-std::int64_t framesFor (double sourceRate, double pitchRatio)
+namespace
+{
+std::int64_t framesLasting (double seconds, double sourceRate, double pitchRatio)
 {
     using qsp::limits::maxPreloadFrames, qsp::limits::minPreloadFrames;
-    const double frames = std::ceil (coveredSeconds * std::clamp (pitchRatio, 1.0, highestPitchRatio) * sourceRate);
+    const double frames = std::ceil (seconds * std::clamp (pitchRatio, 1.0, highestPitchRatio) * sourceRate);
     return std::isfinite (frames) ? std::clamp ((std::int64_t) std::min (frames, (double) maxPreloadFrames), minPreloadFrames, maxPreloadFrames)
                                   : maxPreloadFrames;
+}
+} // namespace
+
+std::int64_t framesFor (double sourceRate, double pitchRatio)
+{
+    return framesLasting (coveredSeconds, sourceRate, pitchRatio);
 }
 
 double pitchRatioOf (const MSample& sample)
@@ -51,6 +59,6 @@ std::int64_t segmentLength (std::int64_t segment, std::int64_t firstFillFrames, 
 
 std::int64_t firstFillFrames (const MSample& sample)
 {
-    return std::max ({ std::int64_t { 4 }, sample.preloadFrames, framesFor ((double) sample.sourceSampleRate) });
+    return framesLasting (firstFillSeconds, (double) sample.sourceSampleRate, highestPitchRatio);
 }
 } // namespace MStreamingPreload

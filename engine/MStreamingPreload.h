@@ -19,7 +19,7 @@ inline constexpr double lfoPitchSwingSemitones = 1.0;
     fill that stream-stress measures with 256 voices starting at once on files
     dropped from the page cache (45 ms at most on a quiet machine, some 15 ms more
     when the voices' rings are first made, their memory new to the process), and
-    some room. */
+    some room. The first fills stay shorter (firstFillSeconds). */
 inline constexpr double coveredSeconds = 0.125;
 
 /** The preload, in frames, of a sound recorded at sourceRate and played at most
@@ -42,9 +42,13 @@ std::int64_t framesFor (const MSample& sample);
     soon, and then they double up to the voice's buffer length. */
 std::int64_t segmentLength (std::int64_t segment, std::int64_t firstFillFrames, std::int64_t bufferFrames);
 
-/** The first fills of a voice of the sample: as long as its preload, and at least
-    as long as the preload of the fastest playback at its rate. A preload shortened
-    by a low pitch still gets fills of that length: fewer fills cost less, and a
-    fill that long arrives as soon. */
+/** How long a voice's first fills last at the fastest playback. Shorter than the
+    preload covers: the first fills of many starting voices then arrive before
+    any of them has played its preload, even when their rings' memory is new. */
+inline constexpr double firstFillSeconds = 0.1;
+
+/** The first fills of a voice of the sample: firstFillSeconds at the fastest
+    playback, whatever the sample's own preload. A preload shortened by a low pitch
+    still gets fills of that length, as fewer fills cost less. */
 std::int64_t firstFillFrames (const MSample& sample);
 } // namespace MStreamingPreload

@@ -183,5 +183,9 @@ TEST (StreamingPreload, CoversTheSampleOwnHighestPitch)
         EXPECT_NEAR (MStreamingPreload::pitchRatioOf (sample), c.ratio, 1.0e-9) << c.name;
         sample.sourceSampleRate = 44100.0f;
         EXPECT_EQ (MStreamingPreload::framesFor (sample), (std::int64_t) std::ceil (MStreamingPreload::coveredSeconds * c.ratio * 44100.0)) << c.name;
+        // The first fills keep their length, however short the preload.
+        EXPECT_EQ (MStreamingPreload::firstFillFrames (sample),
+                   (std::int64_t) std::ceil (MStreamingPreload::firstFillSeconds * MStreamingPreload::highestPitchRatio * 44100.0))
+            << c.name;
     }
 }

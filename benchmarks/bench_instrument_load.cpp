@@ -1,14 +1,14 @@
-// Loading an instrument of 1,000 samples, streamed from WAV files beside it or
-// embedded in the instrument file, against reading the same bytes straight through
-// (as cat to /dev/null would) in the same run.
+// Loading an instrument of 1,000 samples, from WAV files beside it or embedded in
+// the instrument file, streamed or held in memory, against reading the same files
+// whole straight through (as cat to /dev/null would) in the same run.
 //
-// Every sample is one second of 44.1 kHz mono 16-bit audio, so the streaming
-// preload of 44,100 frames reads each sound whole and the load reads the same
-// bytes as the plain read. The files are in the page cache after the first pass;
-// both sides then measure the cost of reading, not the disk. The cold runs drop
-// the files from the page cache before each plain read and each load, so both
-// read from the disk. Counters: cat_ms is the plain read of the same files, ratio
-// the load's time over it. range(0) is the number of samples per group.
+// Every sample is one second of 44.1 kHz mono 16-bit audio: a memory load reads
+// every sound whole, as the plain read does; a streamed load reads each sound's
+// preload (its first frames) only. The files are in the page cache after the
+// first pass; both sides then measure the cost of reading, not the disk. The cold
+// runs drop the files from the page cache before each plain read and each load,
+// so both read from the disk. Counters: cat_ms is the plain read of the same
+// files, ratio the load's time over it. range(0) is the number of samples per group.
 #include "support/TempFolder.h"
 #include "support/WavFixture.h"
 
@@ -46,11 +46,12 @@ struct Library
     }
 
     /** Writes the instrument once per shape and returns its path and the files it reads. */
-    std::pair<std::string, std::vector<std::string>> instrument (bool embedded, int samplesPerGroup)
+    std::pair<std::string, std::vector<std::string>> instrument (bool embedded, bool streamed, int samplesPerGroup)
     {
-        const auto path = folder.pathOf ((embedded ? "e" : "r") + std::to_string (samplesPerGroup) + ".qse");
+        const auto path = folder.pathOf ((embedded ? "e" : "r") + std::string (streamed ? "s" : "m") + std::to_string (samplesPerGroup) + ".qse");
         auto description = qse::newInstrument();
         description.embedded = embedded;
+        description.params.diskStreamingSetting = streamed ? 1 : 0;
         for (int i = 0; i < kSamples; ++i)
         {
             if (i % samplesPerGroup == 0)
@@ -129,9 +130,9 @@ double timedMs (Work&& work)
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
 }
 
-void load (benchmark::State& state, bool embedded, bool cold)
+void load (benchmark::State& state, bool embedded, bool streamed, bool cold)
 {
-    const auto [path, files] = library().instrument (embedded, (int) state.range (0));
+    const auto [path, files] = library().instrument (embedded, streamed, (int) state.range (0));
     double catMs = cold ? 0.0 : bestReadThroughMs (files);
 
     MInstrument instrument;
@@ -163,13 +164,21 @@ void load (benchmark::State& state, bool embedded, bool cold)
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) readThrough (files));
 }
 
-void referencedStreaming (benchmark::State& state) { load (state, false, false); }
-void embeddedStreaming (benchmark::State& state) { load (state, true, false); }
-void referencedStreamingCold (benchmark::State& state) { load (state, false, true); }
-void embeddedStreamingCold (benchmark::State& state) { load (state, true, true); }
+void referencedStreaming (benchmark::State& state) { load (state, false, true, false); }
+void embeddedStreaming (benchmark::State& state) { load (state, true, true, false); }
+void referencedStreamingCold (benchmark::State& state) { load (state, false, true, true); }
+void embeddedStreamingCold (benchmark::State& state) { load (state, true, true, true); }
+void referencedMemory (benchmark::State& state) { load (state, false, false, false); }
+void embeddedMemory (benchmark::State& state) { load (state, true, false, false); }
+void referencedMemoryCold (benchmark::State& state) { load (state, false, false, true); }
+void embeddedMemoryCold (benchmark::State& state) { load (state, true, false, true); }
 } // namespace
 
 BENCHMARK (referencedStreaming)->Arg (100)->Arg (10)->Unit (benchmark::kMillisecond)->UseManualTime()->MinTime (2.0);
 BENCHMARK (embeddedStreaming)->Arg (100)->Arg (10)->Unit (benchmark::kMillisecond)->UseManualTime()->MinTime (2.0);
 BENCHMARK (referencedStreamingCold)->Arg (100)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
 BENCHMARK (embeddedStreamingCold)->Arg (100)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
+BENCHMARK (referencedMemory)->Arg (100)->Unit (benchmark::kMillisecond)->UseManualTime()->MinTime (2.0);
+BENCHMARK (embeddedMemory)->Arg (100)->Unit (benchmark::kMillisecond)->UseManualTime()->MinTime (2.0);
+BENCHMARK (referencedMemoryCold)->Arg (100)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);
+BENCHMARK (embeddedMemoryCold)->Arg (100)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (5);

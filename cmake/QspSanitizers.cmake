@@ -25,3 +25,12 @@ elseif(QSP_SANITIZE STREQUAL "thread")
 elseif(NOT QSP_SANITIZE STREQUAL "")
     message(FATAL_ERROR "QSP_SANITIZE must be empty, 'address' or 'thread'")
 endif()
+
+# A program that no test runs (a tool that regenerates a source, a probe for people)
+# is left out of a sanitizer build's default target: the sanitizer runs build the
+# tests and what they use; the program is still made when named.
+function(qsp_skip_in_sanitizer_builds target)
+    if(NOT QSP_SANITIZE STREQUAL "")
+        set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+endfunction()

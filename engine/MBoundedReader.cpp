@@ -1,12 +1,16 @@
 #include "engine/MBoundedReader.h"
 
 #include "platform/QspPlatform.h"
+#include "platform/QspRegularFiles.h"
 #include "sound/MLittleEndian.h"
 
-MBoundedReader::MBoundedReader (std::FILE* source) : stream (source)
+#include <algorithm>
+#include <cstring>
+
+MBoundedReader::MBoundedReader (std::FILE* source) : stream (source), window (new std::uint8_t[windowCapacity])
 {
     const std::int64_t start = qsp::tellFile (stream);
-    const std::int64_t total = qsp::fileSize (stream);
+    const std::int64_t total = qsp::sizeOfFile (stream);
     if (start >= 0 && total >= start)
     {
         offset = start;
@@ -14,15 +18,52 @@ MBoundedReader::MBoundedReader (std::FILE* source) : stream (source)
     }
 }
 
+bool MBoundedReader::fillWindow()
+{
+    windowStart = offset;
+    const std::int64_t wanted = std::min (windowCapacity, remaining());
+    windowBytes = qsp::readCachedFileAt (stream, offset, window.get(), wanted);
+    windowData = window.get();
+    if (windowBytes < wanted)
+    {
+        // Bytes the disk has to bring come in a long run, which it serves fastest
+        // and whose bytes the next entries (and their sounds) read.
+        if (run == nullptr)
+            run.reset (new std::uint8_t[runCapacity]);
+        windowBytes = qsp::readFileAt (stream, offset, run.get(), std::min (runCapacity, remaining()));
+        windowData = run.get();
+    }
+    windowBytes = std::max<std::int64_t> (0, windowBytes);
+    return windowBytes > 0;
+}
+
 bool MBoundedReader::read (void* destination, std::int64_t bytes)
 {
     if (bytes < 0 || bytes > remaining())
         return false;
-    if (bytes == 0)
-        return true;
-    const auto got = (std::int64_t) std::fread (destination, 1, (std::size_t) bytes, stream);
-    offset += got;
-    return got == bytes;
+
+    auto* out = static_cast<std::uint8_t*> (destination);
+    for (std::int64_t done = 0; done < bytes;)
+    {
+        const std::int64_t wanted = bytes - done;
+        if (! inWindow())
+        {
+            // A run longer than the window goes straight to its destination.
+            if (wanted >= windowCapacity)
+            {
+                const auto got = std::max<std::int64_t> (0, qsp::readFileAt (stream, offset, out + done, wanted));
+                offset += got;
+                return got == wanted;
+            }
+            if (! fillWindow())
+                return false;
+        }
+        const std::int64_t count = std::min (wanted, windowStart + windowBytes - offset);
+        std::memcpy (out + done, windowData + (offset - windowStart), (std::size_t) count);
+        done += count;
+        offset += count;
+    }
+    return true;
 }
 
 bool MBoundedReader::readU8 (std::uint8_t& value)
@@ -44,9 +85,9 @@ bool MBoundedReader::readString (std::string& text, std::size_t maxBytes)
     text.clear();
     for (std::size_t count = 0; count < maxBytes && remaining() > 0; ++count)
     {
-        const int byte = std::getc (stream);
-        if (byte == EOF)
+        if (! inWindow() && ! fillWindow())
             return false;
+        const std::uint8_t byte = windowData[offset - windowStart];
         ++offset;
         if (byte == 0)
             return true;
@@ -62,7 +103,7 @@ bool MBoundedReader::skip (std::int64_t bytes)
 
 bool MBoundedReader::seek (std::int64_t newPosition)
 {
-    if (newPosition < 0 || newPosition > size || ! qsp::seekFile (stream, newPosition))
+    if (newPosition < 0 || newPosition > size)
         return false;
     offset = newPosition;
     return true;

@@ -2,13 +2,17 @@
 // no count, size or string taken from outside input can reach past its end or
 // make the reader allocate more than the stream holds. Reads that name the part
 // they read record, when they fail, why: the part, where it begins, and what was
-// expected there; the first such problem is kept.
+// expected there; the first such problem is kept. The stream is read by position
+// through a window of its own (seeks cost nothing, and the stream's position is
+// neither used nor moved once constructed), so other threads may read the same
+// file by position meanwhile.
 #pragma once
 
 #include "engine/MReadProblem.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class MBoundedReader
@@ -60,9 +64,24 @@ public:
     void setContext (std::string newContext) { context = std::move (newContext); }
 
 private:
+    /** Small enough that stepping over long records reads little of them, large
+        enough to hold many entries of names and parameter blocks. */
+    static constexpr std::int64_t windowCapacity = 16384;
+    /** What is read at once where the bytes are not in memory yet. */
+    static constexpr std::int64_t runCapacity = 1 << 20;
+
     std::string bytesLeftText() const;
+    bool inWindow() const { return offset >= windowStart && offset < windowStart + windowBytes; }
+    /** Reads the window from the current position: a short one from memory, a long
+        run where the disk has to bring the bytes; false when nothing could be read. */
+    bool fillWindow();
 
     std::FILE* stream;
+    std::unique_ptr<std::uint8_t[]> window;
+    std::unique_ptr<std::uint8_t[]> run; // made on the first long run
+    const std::uint8_t* windowData = nullptr;
+    std::int64_t windowStart = 0;
+    std::int64_t windowBytes = 0;
     std::int64_t offset = 0;
     std::int64_t size = 0;
     std::string context;

@@ -10,11 +10,14 @@
 #include "engine/MRelaxed.h"
 #include "engine/MSample.h"
 #include "engine/MSamplePath.h"
+#include "engine/MSampleReaders.h"
 #include "platform/QspLimits.h"
 #include "platform/QspRegularFiles.h"
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
@@ -38,6 +41,38 @@ struct KnownRecord
     MEmbeddedRecordHeader header;
 };
 
+/** A change to the model as the file describes it, read ahead of the model: a
+    group begins, a sample joins it (its sound read meanwhile by the reading
+    threads), the group ends. */
+struct LoadStep
+{
+    enum class Kind
+    {
+        groupStart,
+        sample,
+        groupEnd
+    };
+    Kind kind = Kind::sample;
+
+    std::string groupName;
+    std::unique_ptr<MGroupParams> groupParams;
+
+    std::unique_ptr<MSample> sample;
+    std::string sampleName;
+    std::string resolved;
+    MSampleParams stored {};
+    int groupIndex = 0, groupCount = 0, sampleIndex = 0, sampleCount = 0;
+    /** Where a sound that does not fit in memory is reported. */
+    std::string context;
+    std::int64_t audioAt = 0;
+    /** The sound can be read (an embedded record of the instrument's width). */
+    bool readable = false;
+    std::int64_t recordPosition = 0;
+    /** Written by the reading thread before its future is ready. */
+    bool opened = false;
+    std::future<void> read;
+};
+
 class InstrumentReader
 {
 public:
@@ -54,18 +89,36 @@ public:
     }
 
     Outcome read();
+    /** Ends the reads still in flight (after a failure or a cancel); loading thread. */
+    void stopReading() { readers.stop(); }
     /** Why the file is malformed, once read() said so. */
-    const MReadProblem& problem() const { return reader.problem(); }
-    /** Records that the sample being read has more audio than memory can hold. */
-    void failForMemory() { reader.fail ("audio", reader.position(), "a sound that fits in the memory left"); }
+    const MReadProblem& problem() const { return audioProblem.empty() ? reader.problem() : audioProblem; }
+    /** Records that the sample being added has more audio than memory can hold. */
+    void failForMemory()
+    {
+        if (audioProblem.empty())
+            audioProblem = { applying.empty() ? std::string ("audio") : applying + ": audio", applyingAt, "a sound that fits in the memory left" };
+    }
     /** Samples that read their sound from the instrument file. */
     int samplesFromFile = 0;
 
 private:
+    /** Steps read ahead of the model at most: the samples whose sounds are read at once. */
+    static constexpr std::size_t stepsAhead = 32;
+
     Outcome readGroups();
-    Outcome readSample (MGroup& group, int groupIndex, int groupCount, int sampleIndex, int sampleCount);
-    bool readSampleParams (MSample& sample);
-    bool readMissingSample (MGroup& group, const std::string& resolvedPath);
+    Outcome readAhead (int groupCount);
+    Outcome readSample (int groupIndex, int groupCount, int sampleIndex, int sampleCount);
+    /** Queues a step and adds to the model what lies more than stepsAhead steps back. */
+    Outcome queue (LoadStep step);
+    /** Adds the oldest steps to the model until at most ahead remain; once one
+        ends the load (a cancel, a sound that does not fit), no more are added. */
+    Outcome applyUntil (std::size_t ahead);
+    Outcome apply (LoadStep& step);
+    Outcome applySample (LoadStep& step);
+    /** Opens the step's sound and reads what the sample holds in memory. */
+    void readSound (LoadStep& step);
+    void readMissingSample (MGroup& group, const std::string& resolvedPath, const MSampleParams& stored);
     bool stepOverRecord (const std::string& sampleName, KnownRecord& record, std::int64_t& resume);
     /** A count just read is malformed when the bytes left could not hold that many entries. */
     bool countFits (std::int32_t count, std::int64_t leastBytesEach, const char* part);
@@ -78,6 +131,17 @@ private:
     bool sixteenBit = true;
     int failedLocates = 0;
     std::unordered_map<std::string, KnownRecord> records;
+    std::deque<LoadStep> steps;
+    /** How adding the steps went: loaded until one ends the load. */
+    Outcome applied = Outcome::loaded;
+    MGroup* current = nullptr;
+    std::string applying;
+    std::int64_t applyingAt = 0;
+    MReadProblem audioProblem;
+    /** The process's reads that waited for the disk when this load began. */
+    const std::uint64_t waitsBefore = qsp::readsThatWaited();
+    // Last, so that its threads end before the steps they read for go.
+    MSampleReaders readers;
 };
 
 InstrumentReader::Outcome InstrumentReader::read()
@@ -104,7 +168,9 @@ InstrumentReader::Outcome InstrumentReader::read()
     sixteenBit = instrument.params.sixteenBit != 0;
     instrument.allocateVoices();
 
-    return readGroups();
+    const auto outcome = readGroups();
+    readers.stop();
+    return outcome;
 }
 
 InstrumentReader::Outcome InstrumentReader::readGroups()
@@ -113,35 +179,43 @@ InstrumentReader::Outcome InstrumentReader::readGroups()
     if (! reader.readI32 (groupCount, "group count") || ! countFits (groupCount, format::minGroupBytes, "group count"))
         return Outcome::malformed;
 
+    // What was read before a problem further on still joins the model in the
+    // file's order, with its progress reports and its missing samples, as if
+    // the file were read one entry at a time.
+    const auto read = readAhead (groupCount);
+    return applyUntil (0) != Outcome::loaded ? applied : read;
+}
+
+InstrumentReader::Outcome InstrumentReader::readAhead (int groupCount)
+{
     for (int gi = 0; gi < groupCount; ++gi)
     {
-        std::string groupName;
-        MGroupParams stored {};
+        LoadStep start;
+        start.kind = LoadStep::Kind::groupStart;
+        start.groupParams = std::make_unique<MGroupParams>();
         reader.setContext ("group " + std::to_string (gi));
-        if (! reader.readString (groupName, qsp::limits::maxFileTextBytes, "name"))
+        if (! reader.readString (start.groupName, qsp::limits::maxFileTextBytes, "name"))
             return Outcome::malformed;
-        MGroup& group = *instrument.addGroup (groupName);
 
         std::int32_t sampleCount = 0;
-        if (! reader.readBlock (stored, "parameters") || ! reader.readI32 (sampleCount, "sample count")
+        if (! reader.readBlock (*start.groupParams, "parameters") || ! reader.readI32 (sampleCount, "sample count")
             || ! countFits (sampleCount, format::minSampleBytes, "sample count"))
             return Outcome::malformed;
-        MParameterFields::clearNonFiniteFloats (stored);
-        MParameterFields::copyBlockRelaxed (group.params, stored);
+        MParameterFields::clearNonFiniteFloats (*start.groupParams);
+        if (const auto outcome = queue (std::move (start)); outcome != Outcome::loaded)
+            return outcome;
 
         for (int si = 0; si < sampleCount; ++si)
         {
             reader.setContext ("group " + std::to_string (gi) + ", sample " + std::to_string (si));
-            if (const auto outcome = readSample (group, gi, groupCount, si, sampleCount); outcome != Outcome::loaded)
+            if (const auto outcome = readSample (gi, groupCount, si, sampleCount); outcome != Outcome::loaded)
                 return outcome;
         }
 
-        group.updateSamples();
-        // A group is in the active list exactly when its flag is 1.
-        if (group.params.active == 1)
-            instrument.activateGroup (&group);
-        else
-            qsp::relaxedStore (group.params.active, 0);
+        LoadStep end;
+        end.kind = LoadStep::Kind::groupEnd;
+        if (const auto outcome = queue (std::move (end)); outcome != Outcome::loaded)
+            return outcome;
     }
     return Outcome::loaded;
 }
@@ -187,67 +261,159 @@ bool InstrumentReader::stepOverRecord (const std::string& sampleName, KnownRecor
     return true;
 }
 
-InstrumentReader::Outcome InstrumentReader::readSample (MGroup& group, int gi, int groupCount, int si, int sampleCount)
+InstrumentReader::Outcome InstrumentReader::readSample (int gi, int groupCount, int si, int sampleCount)
 {
-    std::string sampleName;
-    if (! reader.readString (sampleName, qsp::limits::maxFileTextBytes, "name"))
-        return Outcome::malformed;
-    const std::string resolved = resolveSamplePath (sampleName, path);
+    // Read in place at the end of the queue, and taken off again when the entry is malformed.
+    LoadStep& step = steps.emplace_back();
+    const auto malformed = [this] { steps.pop_back(); return Outcome::malformed; };
+    step.groupIndex = gi;
+    step.groupCount = groupCount;
+    step.sampleIndex = si;
+    step.sampleCount = sampleCount;
+    step.context = "group " + std::to_string (gi) + ", sample " + std::to_string (si);
+    if (! reader.readString (step.sampleName, qsp::limits::maxFileTextBytes, "name"))
+        return malformed();
+    step.resolved = resolveSamplePath (step.sampleName, path);
+    step.sample = std::make_unique<MSample> (instrument);
 
-    auto sample = std::make_unique<MSample> (instrument);
-    bool opened = false;
+    bool readable = true;
+    std::int64_t recordPosition = 0;
     if (embedded)
     {
         KnownRecord record;
         std::int64_t resume = 0;
-        if (! stepOverRecord (sampleName, record, resume))
-            return Outcome::malformed;
+        if (! stepOverRecord (step.sampleName, record, resume))
+            return malformed();
         // A record whose width differs from the instrument's cannot be read as its samples are.
-        opened = record.header.format == format::recordFormat (sixteenBit)
-              && sample->open (resolved, file.get(), record.position, MSample::PreloadAt::finalize);
-        if (! reader.seek (resume, "parameters"))
-            return Outcome::malformed;
+        readable = record.header.format == format::recordFormat (sixteenBit);
+        recordPosition = record.position;
     }
-    else
+    else if (instrument.params.diskStreaming != 0)
     {
-        if (instrument.params.diskStreaming != 0)
-            instrument.closeIdleSampleFiles();
-        opened = sample->open (resolved, nullptr, 0, MSample::PreloadAt::finalize);
+        instrument.closeIdleSampleFiles();
+    }
+
+    step.audioAt = reader.position();
+    if (! reader.readBlock (step.stored, "parameters"))
+        return malformed();
+    MParameterFields::clearNonFiniteFloats (step.stored);
+
+    step.readable = readable;
+    step.recordPosition = recordPosition;
+    // Once reads wait for the disk, a WAV file's sound is read by the reading
+    // threads, side by side with those of the next samples. Otherwise (and for an
+    // embedded one, whose bytes the reader's long runs through the file bring in)
+    // it is read as its step joins the model.
+    if (readable && ! embedded && readers.spreading())
+        step.read = readers.run ([this, &step] { readSound (step); });
+    return applyUntil (stepsAhead);
+}
+
+void InstrumentReader::readSound (LoadStep& step)
+{
+    MSample& sample = *step.sample;
+    step.opened = sample.open (step.resolved, embedded ? file.get() : nullptr, step.recordPosition, MSample::PreloadAt::finalize);
+    if (step.opened)
+    {
+        sample.params = step.stored;
+        sample.finalize();
+    }
+}
+
+InstrumentReader::Outcome InstrumentReader::queue (LoadStep step)
+{
+    steps.push_back (std::move (step));
+    return applyUntil (stepsAhead);
+}
+
+InstrumentReader::Outcome InstrumentReader::applyUntil (std::size_t ahead)
+{
+    while (applied == Outcome::loaded && steps.size() > ahead)
+    {
+        applied = apply (steps.front());
+        steps.pop_front();
+    }
+    return applied;
+}
+
+InstrumentReader::Outcome InstrumentReader::apply (LoadStep& step)
+{
+    switch (step.kind)
+    {
+        case LoadStep::Kind::groupStart:
+            current = instrument.addGroup (step.groupName);
+            MParameterFields::copyBlockRelaxed (current->params, *step.groupParams);
+            return Outcome::loaded;
+        case LoadStep::Kind::groupEnd:
+            current->updateSamples();
+            // A group is in the active list exactly when its flag is 1.
+            if (current->params.active == 1)
+                instrument.activateGroup (current);
+            else
+                qsp::relaxedStore (current->params.active, 0);
+            return Outcome::loaded;
+        case LoadStep::Kind::sample:
+            break;
+    }
+    return applySample (step);
+}
+
+InstrumentReader::Outcome InstrumentReader::applySample (LoadStep& step)
+{
+    applying = step.context;
+    applyingAt = step.audioAt;
+    // Audio that cannot be had in memory (no memory, or more than a vector holds)
+    // fails the load at this sample, as a broken file does.
+    if (step.readable)
+    {
+        try
+        {
+            if (step.read.valid())
+            {
+                readers.await (step.read);
+                step.read.get();
+            }
+            else
+            {
+                readSound (step);
+                if (! embedded && qsp::readsThatWaited() != waitsBefore)
+                    readers.spread();
+            }
+        }
+        catch (const std::bad_alloc&)
+        {
+            failForMemory();
+            return Outcome::malformed;
+        }
+        catch (const std::length_error&)
+        {
+            failForMemory();
+            return Outcome::malformed;
+        }
     }
 
     if (auto* delegate = instrument.getDelegate())
     {
-        const float fraction = (float) si / (float) sampleCount / (float) groupCount + (float) gi / (float) groupCount;
-        if (! delegate->onLoadProgress (fraction, group.name, sampleName))
+        const float fraction = (float) step.sampleIndex / (float) step.sampleCount / (float) step.groupCount
+                             + (float) step.groupIndex / (float) step.groupCount;
+        if (! delegate->onLoadProgress (fraction, current->name, step.sampleName))
             return Outcome::cancelled;
     }
 
-    if (! opened)
+    if (! step.opened)
     {
-        sample.reset();
-        return readMissingSample (group, resolved) ? Outcome::loaded : Outcome::malformed;
+        step.sample.reset();
+        readMissingSample (*current, step.resolved, step.stored);
+        return Outcome::loaded;
     }
 
-    if (! readSampleParams (*sample))
-        return Outcome::malformed;
-    group.addSample (sample.release());
+    current->addSample (step.sample.release());
     if (embedded)
         ++samplesFromFile;
     return Outcome::loaded;
 }
 
-bool InstrumentReader::readSampleParams (MSample& sample)
-{
-    if (! reader.readBlock (sample.params, "parameters"))
-        return false;
-    MParameterFields::clearNonFiniteFloats (sample.params);
-    const std::int64_t resume = reader.position();
-    sample.finalize();
-    // Finalising reads the sound again, from the instrument file when it is embedded.
-    return ! embedded || reader.seek (resume, "next entry");
-}
-
-bool InstrumentReader::readMissingSample (MGroup& group, const std::string& resolvedPath)
+void InstrumentReader::readMissingSample (MGroup& group, const std::string& resolvedPath, const MSampleParams& stored)
 {
     auto* delegate = instrument.getDelegate();
     if (delegate != nullptr && failedLocates < 3)
@@ -261,18 +427,16 @@ bool InstrumentReader::readMissingSample (MGroup& group, const std::string& reso
             auto replacement = std::make_unique<MSample> (instrument);
             if (replacement->open (answer, nullptr, 0, MSample::PreloadAt::finalize))
             {
-                if (! readSampleParams (*replacement))
-                    return false;
+                replacement->params = stored;
+                replacement->finalize();
                 group.addSample (replacement.release());
-                return true;
+                return;
             }
         }
         ++failedLocates;
     }
 
     instrument.missingSamples.add (group.name, resolvedPath);
-    MSampleParams dropped {};
-    return reader.readBlock (dropped, "parameters");
 }
 } // namespace
 
@@ -307,6 +471,7 @@ bool MInstrument::load (const std::string& path)
     {
         instrumentReader.failForMemory();
     }
+    instrumentReader.stopReading();
     if (outcome == InstrumentReader::Outcome::malformed)
     {
         // Nothing half-read may play.

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace MLoadMemory
@@ -17,11 +21,45 @@ void removeLimit();
 /** Throws std::bad_alloc for a piece of count values that cannot be had. */
 void check (std::size_t count, std::size_t valueBytes);
 
-/** values = count copies of value, or std::bad_alloc with values unchanged. */
+/** Makes the values of a vector that grows without a given value uninitialised,
+    rather than zero: for audio that a read writes over right away. */
 template <typename Value>
-void assign (std::vector<Value>& values, std::size_t count, Value value)
+struct FillLaterAllocator : std::allocator<Value>
+{
+    template <typename Other>
+    struct rebind
+    {
+        using other = FillLaterAllocator<Other>;
+    };
+
+    FillLaterAllocator() = default;
+    template <typename Other>
+    FillLaterAllocator (const FillLaterAllocator<Other>&) noexcept
+    {
+    }
+
+    template <typename Other>
+    void construct (Other* at) noexcept (std::is_nothrow_default_constructible_v<Other>)
+    {
+        ::new ((void*) at) Other;
+    }
+    template <typename Other, typename... Arguments>
+    void construct (Other* at, Arguments&&... arguments)
+    {
+        ::new ((void*) at) Other (std::forward<Arguments> (arguments)...);
+    }
+};
+
+/** A sample's audio in memory. */
+template <typename Value>
+using Buffer = std::vector<Value, FillLaterAllocator<Value>>;
+
+/** values = count values that the caller writes, every one, before they are read;
+    or std::bad_alloc with values unchanged. */
+template <typename Value>
+void makeForFill (Buffer<Value>& values, std::size_t count)
 {
     check (count, sizeof (Value));
-    values.assign (count, value);
+    values.resize (count);
 }
 } // namespace MLoadMemory

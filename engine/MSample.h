@@ -2,6 +2,7 @@
 // (once opened) its sound source and audio in memory.
 #pragma once
 
+#include "engine/MLoadMemory.h"
 #include "engine/MParameterBlocks.h"
 
 #include <cstdint>
@@ -34,7 +35,8 @@ public:
     /** Opens the sound: a WAV file at path, or (with a stream) the embedded record at
         offset in the open instrument file. Seeds frames, loop and root key, then
         preloads (streaming) or loads the whole sample; with PreloadAt::finalize a
-        streamed sound stays open for the preload of finalize(). Loading thread. */
+        streamed sound stays open for the preload of finalize(). Loading thread, or
+        one of its reading threads for a sample not yet in the model. */
     bool open (const std::string& path, std::FILE* stream, int64_t offset, PreloadAt preloadAt = PreloadAt::open);
     /** After the stored parameter block was read: limits frames and loop to the
         sound, preloads again and reads the audio before the loop for crossfades. */
@@ -95,8 +97,8 @@ public:
     int64_t preloadFrames = 0;
     /** The sample's audio in memory (the preload when streaming), interleaved with
         channelCount values per frame; only the vector of the instrument's width is used. */
-    std::vector<int16_t> intData;
-    std::vector<float> floatData;
+    MLoadMemory::Buffer<int16_t> intData;
+    MLoadMemory::Buffer<float> floatData;
     int channelCount = 2;
     int64_t framesInMemory = 0;
     /** The frame a stream continues from after the preload. */

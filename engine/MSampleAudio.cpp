@@ -136,17 +136,20 @@ void MSample::loadWhole()
     const int64_t frames = std::max<int64_t> (0, sound->getNumFrames());
     const size_t values = (size_t) frames * (size_t) channelCount;
     sound->seekToFrame (0);
+    // What the file no longer holds when it is read reads as silence.
     if (sixteenBit)
     {
-        MLoadMemory::assign (intData, values, (int16_t) 0);
+        MLoadMemory::makeForFill (intData, values);
         floatData.clear();
-        sound->readFramesInt16 (intData.data(), frames);
+        const auto got = std::clamp<int64_t> (sound->readFramesInt16 (intData.data(), frames), 0, frames);
+        std::fill (intData.begin() + (std::ptrdiff_t) ((size_t) got * (size_t) channelCount), intData.end(), (int16_t) 0);
     }
     else
     {
-        MLoadMemory::assign (floatData, values, 0.0f);
+        MLoadMemory::makeForFill (floatData, values);
         intData.clear();
-        sound->readFramesFloat (floatData.data(), frames);
+        const auto got = std::clamp<int64_t> (sound->readFramesFloat (floatData.data(), frames), 0, frames);
+        std::fill (floatData.begin() + (std::ptrdiff_t) ((size_t) got * (size_t) channelCount), floatData.end(), 0.0f);
     }
     framesInMemory = frames;
     sound->close();
@@ -168,17 +171,18 @@ void MSample::preload()
     if (params.loopModeNow() != MLoopMode::loop)
         held = std::clamp<uint64_t> (frames - std::min (params.startFrame, frames), 1, held);
 
+    // The fill writes every value of the preload.
     const size_t values = (size_t) held * (size_t) channelCount;
     if (sixteenBit)
     {
         floatData.clear();
-        MLoadMemory::assign (intData, values, (int16_t) 0);
+        MLoadMemory::makeForFill (intData, values);
         preloadNextFrame = fillFrames (params.startFrame, intData.data(), held).next;
     }
     else
     {
         intData.clear();
-        MLoadMemory::assign (floatData, values, 0.0f);
+        MLoadMemory::makeForFill (floatData, values);
         preloadNextFrame = fillFrames (params.startFrame, floatData.data(), held).next;
     }
     framesInMemory = (int64_t) held;

@@ -1,6 +1,6 @@
 #include "sound/MEmbeddedSoundFile.h"
 
-#include "platform/QspPlatform.h"
+#include "platform/QspRegularFiles.h"
 #include "sound/MConversionScratch.h"
 #include "sound/MLittleEndian.h"
 
@@ -12,10 +12,13 @@ bool MEmbeddedSoundFile::open (const std::string&, std::FILE* source, std::int64
     if (source == nullptr || offset < 0)
         return false;
 
-    const std::int64_t streamBytes = qsp::fileSize (source);
+    // Read by position, as the loader and its reading threads share the stream;
+    // what was written through it reaches the file first.
+    std::fflush (source);
+    const std::int64_t streamBytes = qsp::sizeOfFile (source);
     std::uint8_t bytes[MEmbeddedRecordHeader::size];
-    if (streamBytes < offset + (std::int64_t) sizeof (bytes) || ! qsp::seekFile (source, offset)
-        || std::fread (bytes, 1, sizeof (bytes), source) != sizeof (bytes))
+    if (streamBytes < offset + (std::int64_t) sizeof (bytes)
+        || qsp::readFileAt (source, offset, bytes, (std::int64_t) sizeof (bytes)) != (std::int64_t) sizeof (bytes))
         return false;
 
     const auto found = MEmbeddedRecordHeader::decode (bytes);
@@ -47,9 +50,7 @@ void MEmbeddedSoundFile::seekToFrame (std::int64_t frame)
     if (! openFlag)
         return;
 
-    const bool inside = frame >= 0 && frame <= header.frameCount;
-    const std::int64_t position = recordOffset + (std::int64_t) MEmbeddedRecordHeader::size + frame * frameBytes();
-    readFrame = inside && qsp::seekFile (stream, position) ? frame : header.frameCount;
+    readFrame = frame >= 0 && frame <= header.frameCount ? frame : header.frameCount;
 }
 
 std::int64_t MEmbeddedSoundFile::readRaw (void* destination, std::int64_t frames)
@@ -58,7 +59,9 @@ std::int64_t MEmbeddedSoundFile::readRaw (void* destination, std::int64_t frames
     if (count <= 0)
         return 0;
 
-    const auto got = (std::int64_t) std::fread (destination, (std::size_t) frameBytes(), (std::size_t) count, stream);
+    const std::int64_t position = recordOffset + (std::int64_t) MEmbeddedRecordHeader::size + readFrame * frameBytes();
+    const std::int64_t bytes = qsp::readFileAt (stream, position, destination, count * frameBytes());
+    const std::int64_t got = std::max<std::int64_t> (0, bytes) / frameBytes();
     readFrame += got;
     return got;
 }

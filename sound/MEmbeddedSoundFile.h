@@ -1,6 +1,7 @@
 // A sound stored as a record inside the instrument file. The stream belongs to
 // the instrument reader, which keeps it open while any of its sounds exists; this
-// object only positions and reads it.
+// object reads it by position and never moves the stream, so that sounds of one
+// file can be read from several threads at once.
 #pragma once
 
 #include "sound/MEmbeddedRecord.h"

@@ -1,9 +1,11 @@
 #include "sound/MWaveChunks.h"
 
 #include "platform/QspPlatform.h"
+#include "platform/QspRegularFiles.h"
 #include "sound/MLittleEndian.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace
@@ -21,9 +23,24 @@ constexpr std::uint8_t subFormatTail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
 constexpr std::uint32_t sampleChunkBytes = 36;
 constexpr std::uint32_t loopRecordBytes = 24;
 
-bool readAt (std::FILE* file, std::uint64_t position, std::uint8_t* bytes, std::size_t count)
+/** The bytes of the file the walk reads: from the head already read where it
+    holds them, from the file by position otherwise. */
+struct WaveBytes
 {
-    return qsp::seekFile (file, (std::int64_t) position) && std::fread (bytes, 1, count, file) == count;
+    std::FILE* file;
+    const std::uint8_t* head;
+    std::uint64_t headBytes;
+};
+
+bool readAt (const WaveBytes& source, std::uint64_t position, std::uint8_t* bytes, std::size_t count)
+{
+    if (position <= source.headBytes && count <= source.headBytes - position)
+    {
+        std::memcpy (bytes, source.head + position, count);
+        return true;
+    }
+    return position <= (std::uint64_t) INT64_MAX - count
+        && qsp::readFileAt (source.file, (std::int64_t) position, bytes, (std::int64_t) count) == (std::int64_t) count;
 }
 
 bool isId (const std::uint8_t* bytes, const char* id)
@@ -33,7 +50,7 @@ bool isId (const std::uint8_t* bytes, const char* id)
 
 /** The format of the samples: plain PCM or float, or either inside the extensible
     format; 0 for anything else. */
-std::uint16_t sampleFormatTag (std::FILE* file, std::uint64_t body, std::uint64_t bodyBytes, std::uint16_t formatTag)
+std::uint16_t sampleFormatTag (const WaveBytes& file, std::uint64_t body, std::uint64_t bodyBytes, std::uint16_t formatTag)
 {
     if (formatTag != extensibleTag)
         return formatTag;
@@ -45,7 +62,7 @@ std::uint16_t sampleFormatTag (std::FILE* file, std::uint64_t body, std::uint64_
     return qsp::loadLE16 (bytes + 24);
 }
 
-bool readFormat (std::FILE* file, std::uint64_t body, std::uint64_t bodyBytes, MWaveFacts& facts)
+bool readFormat (const WaveBytes& file, std::uint64_t body, std::uint64_t bodyBytes, MWaveFacts& facts)
 {
     std::uint8_t bytes[formatChunkBytes];
     if (bodyBytes < formatChunkBytes || ! readAt (file, body, bytes, sizeof (bytes)))
@@ -79,7 +96,7 @@ bool readFormat (std::FILE* file, std::uint64_t body, std::uint64_t bodyBytes, M
 
 // A "smpl" chunk too short for its fixed part is ignored, and a loop counts only
 // when its record lies inside the chunk.
-void readSampleChunk (std::FILE* file, std::uint64_t body, std::uint64_t bodyBytes, MWaveFacts& facts)
+void readSampleChunk (const WaveBytes& file, std::uint64_t body, std::uint64_t bodyBytes, MWaveFacts& facts)
 {
     std::uint8_t bytes[sampleChunkBytes + loopRecordBytes];
     if (bodyBytes < sampleChunkBytes || ! readAt (file, body, bytes, sampleChunkBytes))
@@ -92,7 +109,7 @@ void readSampleChunk (std::FILE* file, std::uint64_t body, std::uint64_t bodyByt
     const std::uint8_t* loop = bytes + sampleChunkBytes;
 
     if (loopCount > 0 && bodyBytes >= sampleChunkBytes + loopRecordBytes
-        && std::fread (bytes + sampleChunkBytes, 1, loopRecordBytes, file) == loopRecordBytes)
+        && readAt (file, body + sampleChunkBytes, bytes + sampleChunkBytes, loopRecordBytes))
     {
         facts.hasLoop = true;
         facts.loopStart = (std::int32_t) qsp::loadLE32 (loop + 8);
@@ -101,11 +118,16 @@ void readSampleChunk (std::FILE* file, std::uint64_t body, std::uint64_t bodyByt
 }
 } // namespace
 
-bool readWaveFacts (std::FILE* file, MWaveFacts& facts)
+bool readWaveFacts (std::FILE* opened, MWaveFacts& facts)
+{
+    return readWaveFacts (opened, qsp::fileSize (opened), nullptr, 0, facts);
+}
+
+bool readWaveFacts (std::FILE* opened, std::int64_t fileBytes, const std::uint8_t* head, std::int64_t headBytes, MWaveFacts& facts)
 {
     facts = {};
 
-    const std::int64_t fileBytes = qsp::fileSize (file);
+    const WaveBytes file { opened, head, (std::uint64_t) std::clamp<std::int64_t> (headBytes, 0, std::max<std::int64_t> (fileBytes, 0)) };
     std::uint8_t header[12];
     if (fileBytes < 0 || ! readAt (file, 0, header, sizeof (header)))
         return false;

@@ -34,3 +34,7 @@ struct MWaveFacts
     format), including a "data" chunk before any "fmt ".
     The frame count never exceeds the bytes the file holds after the data offset. */
 bool readWaveFacts (std::FILE* file, MWaveFacts& facts);
+/** The same walk of a file of fileBytes bytes whose first headBytes bytes were
+    already read into head: what lies there is taken from it, the rest is read
+    by position (the stream's position is neither used nor moved). */
+bool readWaveFacts (std::FILE* file, std::int64_t fileBytes, const std::uint8_t* head, std::int64_t headBytes, MWaveFacts& facts);

@@ -1,6 +1,5 @@
 #include "sound/MWaveFile.h"
 
-#include "platform/QspPlatform.h"
 #include "platform/QspReadAhead.h"
 #include "platform/QspRegularFiles.h"
 #include "sound/MConversionScratch.h"
@@ -9,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 std::atomic<int> openWaveFileCount { 0 };
 
@@ -90,27 +90,34 @@ bool MWaveFile::open (const std::string& newPath, std::FILE*, std::int64_t)
         layoutKnown = identityKnown = false;
     path = newPath;
 
-    std::FILE* opened = qsp::openRegularFile (path);
+    qsp::FileIdentity foundIdentity;
+    std::FILE* opened = qsp::openRegularFile (path, foundIdentity);
     if (opened == nullptr)
         return false;
 
+    // One read takes the chunk headers and, right behind them in most files, the
+    // first frames; the chunk walk reads by position only what lies further on.
+    auto headBuffer = std::unique_ptr<std::uint8_t[]> (new std::uint8_t[headReadBytes]);
+    const std::int64_t headGot = qsp::readFileAt (opened, 0, headBuffer.get(), std::min<std::int64_t> (headReadBytes, foundIdentity.size));
+
     // A file that another one replaced, or that was changed, since it first opened
     // is not this sound any more: its frames are not the ones the sample was made of.
-    qsp::FileIdentity foundIdentity;
-    const bool identified = qsp::identityOf (opened, foundIdentity);
     MWaveFacts found;
-    if ((identityKnown && (! identified || foundIdentity != identity)) || ! readWaveFacts (opened, found)
-        || (layoutKnown && ! found.sameFrameLayout (facts)) || ! qsp::seekFile (opened, found.dataOffset))
+    if ((identityKnown && foundIdentity != identity) || headGot < 0
+        || ! readWaveFacts (opened, foundIdentity.size, headBuffer.get(), headGot, found)
+        || (layoutKnown && ! found.sameFrameLayout (facts)))
     {
         std::fclose (opened);
         return false;
     }
 
     file = opened;
+    head = std::move (headBuffer);
+    headBytes = headGot;
     facts = found;
     openFlag = true;
     layoutKnown = true;
-    if (! identityKnown && identified)
+    if (! identityKnown)
     {
         identity = foundIdentity;
         identityKnown = true;
@@ -133,6 +140,8 @@ void MWaveFile::close()
 
     std::fclose (file);
     file = nullptr;
+    head.reset();
+    headBytes = 0;
     openFlag = false;
     --openWaveFileCount;
 }
@@ -143,9 +152,7 @@ void MWaveFile::seekToFrame (std::int64_t frame)
         return;
 
     const bool inside = frame >= 0 && frame <= facts.frameCount;
-    readFrame = inside && qsp::seekFile (file, facts.dataOffset + frame * (std::int64_t) facts.blockAlignment)
-                    ? frame
-                    : facts.frameCount;
+    readFrame = inside ? frame : facts.frameCount;
 }
 
 void MWaveFile::adviseWillRead (std::int64_t frame, std::int64_t frames) const
@@ -169,9 +176,24 @@ std::int64_t MWaveFile::readRaw (void* destination, std::int64_t frames)
     if (count <= 0)
         return 0;
 
-    const auto got = (std::int64_t) std::fread (destination, (std::size_t) facts.blockAlignment, (std::size_t) count, file);
-    readFrame += got;
-    return got;
+    // Frames are read where they lie, without a stream position to move; those
+    // the first read already brought are copied from it.
+    const auto frameBytes = (std::int64_t) facts.blockAlignment;
+    const std::int64_t start = facts.dataOffset + readFrame * frameBytes;
+    const std::int64_t bytes = count * frameBytes;
+    auto* out = static_cast<std::uint8_t*> (destination);
+    std::int64_t got = 0;
+    if (start < headBytes)
+    {
+        got = std::min (bytes, headBytes - start);
+        std::memcpy (out, head.get() + start, (std::size_t) got);
+    }
+    if (got < bytes)
+        got += std::max<std::int64_t> (0, qsp::readFileAt (file, start + got, out + got, bytes - got));
+
+    const std::int64_t whole = got / frameBytes;
+    readFrame += whole;
+    return whole;
 }
 
 std::int64_t MWaveFile::readFramesInt16 (std::int16_t* out, std::int64_t frames)

@@ -8,6 +8,7 @@
 #include "platform/QspRegularFiles.h"
 
 #include <atomic>
+#include <memory>
 
 /** How many MWaveFile objects hold their file open, across the whole process. */
 extern std::atomic<int> openWaveFileCount;
@@ -53,7 +54,13 @@ private:
     std::int64_t readRaw (void* destination, std::int64_t frames);
     std::int64_t framesPerPiece() const;
 
+    /** What an open reads first: the chunk headers of most files and the frames after them. */
+    static constexpr std::int64_t headReadBytes = 4096;
+
     std::FILE* file = nullptr;
+    /** The file's first headBytes bytes, held while it is open. */
+    std::unique_ptr<std::uint8_t[]> head;
+    std::int64_t headBytes = 0;
     MWaveFacts facts;
     bool openFlag = false;
     bool layoutKnown = false;

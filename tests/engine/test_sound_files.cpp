@@ -916,14 +916,16 @@ TEST (EmbeddedRecordOffsets, RecordBeyondFourGigabytesIsAddressed)
     std::fflush (file);
     EXPECT_EQ (qsp::fileSize (file), offset + (std::int64_t) record.size());
 
+    // Sounds read by position: the stream stays where its writer left it.
+    const auto written = qsp::tellFile (file);
     MEmbeddedSoundFile sound;
     ASSERT_TRUE (sound.open ({}, file, offset));
-    EXPECT_EQ (qsp::tellFile (file), offset + 24);
     std::int64_t got = 0;
     const auto asFloat = readFrames<float> (sound, 8, 8, got, untouchedFloat);
     ASSERT_EQ (got, 8);
     EXPECT_EQ (asFloat[0], values[16]);
     EXPECT_EQ (asFloat[15], values[31]);
+    EXPECT_EQ (qsp::tellFile (file), written);
     std::fclose (file);
 }
 

@@ -15,13 +15,20 @@ constexpr int blockSize = 256;
 class EditorWindow : public juce::DocumentWindow
 {
 public:
+    // The native window is made and mapped once it has its size and place. Made at
+    // once, the window would be mapped at the default 128 x 128 when the native title
+    // bar recreates it; the size asked for next then races the window manager's
+    // placing of it, JUCE takes the older geometry it reads back meanwhile, and its
+    // first paint asks for that geometry again, which the window then keeps.
     explicit EditorWindow (juce::AudioProcessorEditor& editor)
-        : juce::DocumentWindow (editor.getAudioProcessor()->getName(), juce::Colours::darkgrey, allButtons)
+        : juce::DocumentWindow (editor.getAudioProcessor()->getName(), juce::Colours::darkgrey, allButtons, false)
     {
         setUsingNativeTitleBar (true);
         setContentNonOwned (&editor, true);
         setTopLeftPosition (40, 40);
+        addToDesktop();
         setVisible (true);
+        toFront (true);
     }
 
     void closeButtonPressed() override { juce::JUCEApplication::quit(); }

@@ -21,7 +21,9 @@ trap cleanup EXIT
 display=""
 for candidate in $(seq 120 220); do
     [ -e "/tmp/.X11-unix/X$candidate" ] || [ -e "/tmp/.X$candidate-lock" ] && continue
-    Xvfb ":$candidate" -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    # -noreset: the server would reset when the check below disconnects, and refuse
+    # the window manager that connects meanwhile.
+    Xvfb ":$candidate" -screen 0 1920x1200x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     for _ in $(seq 50); do
         [ -e "/tmp/.X11-unix/X$candidate" ] && break

@@ -214,6 +214,12 @@ void CQSPGUI::showLoadFailure (const juce::String& path, const juce::String& rea
 
 // Loading overlay -------------------------------------------------------------------------
 
+void CQSPGUI::loadStarted (juce::Colour panelColour)
+{
+    setLoadingTint (panelColour);
+    showLoadingOverlayAfter (loadingOverlayDelayMs);
+}
+
 void CQSPGUI::setLoadingTint (juce::Colour colour)
 {
     loadingOverlay->setTint (colour);
@@ -272,6 +278,10 @@ void CQSPGUI::pollProcessor()
     });
     if (processor->editorLink.takeRefreshRequest())
         triggerAsyncUpdate();
+    if (std::uint32_t panelColour = 0; processor->editorLink.takeLoadStart (panelColour))
+        loadStarted (juce::Colour (panelColour));
+    if (float fraction = 0.0f; processor->editorLink.takeLoadProgress (fraction))
+        setLoadingProgress (fraction);
 }
 
 void CQSPGUI::timerCallback (int timerId)

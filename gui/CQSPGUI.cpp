@@ -96,6 +96,8 @@ CQSPGUI::CQSPGUI (CQSP* owner) : juce::AudioProcessorEditor (owner), processor (
     }
     applyZoom();
 
+    // Before the look at the load: a load is marked as running before it reports.
+    processor->editorLink.discardLoadReports();
     loadingOverlay = std::make_unique<CLoadingComponent>();
     if (processor->isLoading)
         showLoadingOverlay();

@@ -49,6 +49,13 @@ public:
     /** True once after any number of refresh requests. */
     bool takeRefreshRequest() noexcept { return refreshRequested.exchange (false, std::memory_order_acq_rel); }
 
+    /** Forgets the load reports made before this editor was there. */
+    void discardLoadReports() noexcept
+    {
+        loadStarted.store (false, std::memory_order_release);
+        progressReported.store (false, std::memory_order_release);
+    }
+
     /** True once after any number of load starts, with the colour of the latest. */
     bool takeLoadStart (uint32_t& panelColour) noexcept
     {

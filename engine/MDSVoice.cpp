@@ -14,13 +14,6 @@
 MDSVoice::MDSVoice (MInstrument& owner, int streamFrames, bool sixteenBitData)
     : MVoice (owner), capacityFrames (std::max (4, streamFrames)), sixteenBitBuffers (sixteenBitData)
 {
-    for (int b = 0; b < 2; ++b)
-    {
-        if (sixteenBitBuffers)
-            intBuffers[b].assign ((size_t) capacityFrames * 2, 0);
-        else
-            floatBuffers[b].assign ((size_t) capacityFrames * 2, 0.0f);
-    }
     incrementLimit = maximumIncrement();
 }
 
@@ -40,6 +33,7 @@ bool MDSVoice::start (MSample* s, int n, int velocity, int ch)
         bufferFrames = capacityFrames;
         ringPosition = 0.0;
         preloadLength = std::max<int64_t> (4, s->preloadFrames);
+        firstFills = MStreamingPreload::firstFillFrames (*s);
         incrementLimit = (double) std::min<int64_t> (capacityFrames, preloadLength) / 4.0;
         currentSegment = -1;
         currentBuffer = -1;
@@ -47,6 +41,7 @@ bool MDSVoice::start (MSample* s, int n, int velocity, int ch)
         segmentFirstFrame = 0;
         nextSegmentStart = (double) preloadLength;
         readyThrough = -1;
+        readyBuffers[0] = readyBuffers[1] = nullptr;
         ++generation;
         sessionSample.store (s, std::memory_order_relaxed);
         sessionFirstFrame.store (s->preloadNextFrame, std::memory_order_relaxed);
@@ -141,7 +136,7 @@ QSP_ALWAYS_INLINE void MDSVoice::interpolateStereo (float& left, float& right)
     }
     else if (currentSegment <= readyThrough && sixteenBitBuffers == SixteenBit)
     {
-        data = SixteenBit ? (const void*) intBuffers[currentBuffer].data() : (const void*) floatBuffers[currentBuffer].data();
+        data = readyBuffer (currentBuffer);
         available = currentLength;
     }
 
@@ -176,7 +171,7 @@ MRunSource MDSVoice::streamSource()
     }
     else if (currentSegment <= readyThrough && sixteenBitBuffers == SixteenBit)
     {
-        source.data = SixteenBit ? (const void*) intBuffers[currentBuffer].data() : (const void*) floatBuffers[currentBuffer].data();
+        source.data = readyBuffer (currentBuffer);
         source.available = currentLength;
     }
     source.channels = 2;
@@ -209,7 +204,7 @@ void MDSVoice::enterSegment (int64_t segment)
     currentSegment = segment;
     currentBuffer = (int) (segment % 2);
     segmentFirstFrame += currentLength;
-    currentLength = MStreamingPreload::segmentLength (segment, preloadLength, capacityFrames);
+    currentLength = MStreamingPreload::segmentLength (segment, firstFills, capacityFrames);
     nextSegmentStart = (double) (segmentFirstFrame + currentLength);
 }
 
@@ -242,6 +237,10 @@ void MDSVoice::frameAt (int64_t index, float& left, float& right, bool fromNextB
             left = right = 0.0f;
             return;
         }
+        // A completed fill of this start was written into the ring the voice holds
+        // now, which the streaming thread set before publishing it.
+        readyBuffers[0] = ring->buffer (0);
+        readyBuffers[1] = ring->buffer (1);
     }
 
     readBufferFrame ((int) (segment % 2), std::clamp<int64_t> (index, 0, capacityFrames - 1), left, right);
@@ -253,13 +252,13 @@ void MDSVoice::readBufferFrame (int buffer, int64_t index, float& left, float& r
     const size_t base = (size_t) index * (size_t) channels;
     if (sixteenBitBuffers)
     {
-        const auto& data = intBuffers[buffer];
+        const auto* data = static_cast<const int16_t*> (readyBuffer (buffer));
         left = (float) data[base] * (1.0f / 32768.0f);
         right = channels > 1 ? (float) data[base + 1] * (1.0f / 32768.0f) : left;
     }
     else
     {
-        const auto& data = floatBuffers[buffer];
+        const auto* data = static_cast<const float*> (readyBuffer (buffer));
         left = data[base];
         right = channels > 1 ? data[base + 1] : left;
     }
@@ -269,16 +268,40 @@ void MDSVoice::stopNow()
 {
     const qsp::ScopedLock lock (mutex);
     MVoice::stopNow();
+    endSession();
+    servedSample = nullptr;
+}
+
+void MDSVoice::finish()
+{
+    endSession();
+    MVoice::finish();
+}
+
+void MDSVoice::endSession()
+{
     ++generation;
     sessionSample.store (nullptr, std::memory_order_relaxed);
     requests.store (pack (generation, 0), std::memory_order_release);
-    servedSample = nullptr;
+    MEngineThreads::requestRefill();
+}
+
+bool MDSVoice::holdsRing() const
+{
+    const qsp::ScopedLock lock (mutex);
+    return ring != nullptr;
+}
+
+size_t MDSVoice::bufferBytes() const
+{
+    // Two channels at most, of the instrument's width.
+    return (size_t) capacityFrames * 2 * (sixteenBitBuffers ? sizeof (int16_t) : sizeof (float));
 }
 
 int64_t MDSVoice::fillLength (const MSample& sample, uint32_t fill) const
 {
     // Fill k is segment k of the ring.
-    return MStreamingPreload::segmentLength ((int64_t) fill, std::max<int64_t> (4, sample.preloadFrames), capacityFrames);
+    return MStreamingPreload::segmentLength ((int64_t) fill, MStreamingPreload::firstFillFrames (sample), capacityFrames);
 }
 
 void MDSVoice::adviseComingFills()
@@ -302,7 +325,7 @@ void MDSVoice::serviceRefills (bool firstFillOnly)
 
     const auto fillBuffer = [this] (int buffer)
     {
-        void* target = sixteenBitBuffers ? (void*) intBuffers[buffer].data() : (void*) floatBuffers[buffer].data();
+        void* target = ring->buffer (buffer);
         const auto fill = servedSample->fillFrames (nextFrame, target, (uint64_t) fillLength (*servedSample, completedFills));
         nextFrame = fill.next;
         if (! fill.complete)
@@ -319,11 +342,22 @@ void MDSVoice::serviceRefills (bool firstFillOnly)
         nextFrame = sessionFirstFrame.load (std::memory_order_relaxed);
         servedRefills = 0;
         completedFills = 0;
-        if (servedSample == nullptr || servedSample->sixteenBit != sixteenBitBuffers)
+        if (servedSample == nullptr)
         {
-            servedSample = nullptr;
+            // The voice ended or stopped: the session counts as served, so later
+            // passes skip the voice.
+            MEngineThreads::streamRings().giveBack (std::move (ring));
+            completed.store (pack (servedGeneration, servedNothing), std::memory_order_release);
             return;
         }
+        if (servedSample->sixteenBit != sixteenBitBuffers)
+        {
+            servedSample = nullptr;
+            MEngineThreads::streamRings().giveBack (std::move (ring));
+            return;
+        }
+        if (ring == nullptr)
+            ring = MEngineThreads::streamRings().take (bufferBytes());
     }
     if (servedSample == nullptr)
         return;

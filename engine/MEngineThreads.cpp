@@ -1,5 +1,6 @@
 #include "engine/MEngineThreads.h"
 
+#include "engine/MStreamRingPool.h"
 #include "engine/QSEThreadClient.h"
 #include "platform/QspLimits.h"
 #include "platform/QspPlatform.h"
@@ -31,6 +32,7 @@ struct SharedState
     std::atomic<bool> stopRequested { false };
     std::atomic<uint64_t> busyNanoseconds { 0 };
     qsp::CountingSemaphore refillSemaphore { 0, qsp::limits::maxSemaphoreCount };
+    MStreamRingPool rings; // the streaming thread's, and the stopper's once it has joined
 };
 
 SharedState& shared()
@@ -51,6 +53,7 @@ void stopThread (SharedState& state)
         state.refillSemaphore.acquire();
     state.thread->join();
     state.thread.reset();
+    state.rings.clear();
     while (state.refillSemaphore.acquireFor (0)) {}
 }
 
@@ -68,6 +71,7 @@ void streamingLoop()
             const std::lock_guard<std::mutex> lock (state.clientsMutex);
             for (auto* client : state.clients)
                 client->serviceStreams();
+            state.rings.keepSpares();
         }
         const auto busy = std::chrono::steady_clock::now() - started;
         state.busyNanoseconds.fetch_add ((uint64_t) std::chrono::duration_cast<std::chrono::nanoseconds> (busy).count(),
@@ -117,6 +121,11 @@ int liveClientCount()
     auto& state = shared();
     const std::lock_guard<std::mutex> lock (state.clientsMutex);
     return (int) state.clients.size();
+}
+
+MStreamRingPool& streamRings()
+{
+    return shared().rings;
 }
 
 uint64_t streamingBusyNanoseconds()

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+class MStreamRingPool;
 class QSEThreadClient;
 
 namespace MEngineThreads
@@ -14,6 +15,8 @@ void registerClient (QSEThreadClient* client);
 void unregisterClient (QSEThreadClient* client);
 /** Wakes the streaming thread once (refillSemaphore). Never blocks. */
 void requestRefill();
+/** The streaming thread's store of voice rings; only that thread may use it. */
+MStreamRingPool& streamRings();
 /** Number of live instruments in the process. */
 int liveClientCount();
 /** Time the streaming thread has spent serving refills since the process started. */

@@ -135,6 +135,8 @@ public:
         the target on the audio thread. */
     void setBendValue (float value);
     float getBendValue() const noexcept { return qsp::relaxedLoad (bendValue); }
+    /** The bend wheel's range in semitones, as the last range controller set it. */
+    int32_t getBendRangeSemitones() const noexcept { return qsp::relaxedLoad (bendRangeSemitones); }
     /** A controller's last value (0..127), as the audio thread stored it. */
     int controllerValueOf (int controller) const noexcept
     {

@@ -11,23 +11,36 @@
 
 #include <cmath>
 
+namespace
+{
+/** Hints pay when reads of this many voices can overlap. */
+constexpr int minimumVoicesToHint = 2;
+} // namespace
+
 void MInstrument::serviceStreams()
 {
     if (suspended)
         return;
 
     // Memory voices have nothing to refill; the voice list only changes under the lock.
-    // First every voice's coming reads are hinted to the system, which then reads
-    // them from the disk side by side instead of one after the other. Voices that
-    // just started play from their preload and need their first buffer soonest:
-    // every one of them gets it before any voice gets more.
+    // When several voices wait for fills, their coming reads are hinted to the
+    // system first, which then reads them from the disk side by side instead of one
+    // after the other; a single refill gains nothing from a hint but its system
+    // calls. A fresh start is always hinted: more starts usually follow it at once.
+    // Voices that just started play from their preload and need their first buffer
+    // soonest: every one of them gets it before any voice gets more.
     const qsp::ScopedLock lock (streamMutex);
+    int waiting = 0;
     for (auto& voice : voices)
-        if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()))
+        if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()); streamingVoice != nullptr && streamingVoice->awaitsFills())
+            ++waiting;
+    for (auto& voice : voices)
+        if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()); streamingVoice != nullptr && streamingVoice->awaitsFills()
+                                                                          && (waiting >= minimumVoicesToHint || streamingVoice->awaitsFirstFill()))
             streamingVoice->adviseComingFills();
     for (const bool firstFillsOnly : { true, false })
         for (auto& voice : voices)
-            if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()))
+            if (auto* streamingVoice = dynamic_cast<MDSVoice*> (voice.get()); streamingVoice != nullptr && streamingVoice->refillsOutstanding())
                 streamingVoice->serviceRefills (firstFillsOnly);
 }
 

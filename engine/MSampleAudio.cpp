@@ -166,7 +166,7 @@ void MSample::preload()
     // A sample that does not loop needs no more preload than it has frames left;
     // the voice ends at its last frame.
     const uint64_t frames = (uint64_t) std::max<int64_t> (0, sound->getNumFrames());
-    preloadFrames = MStreamingPreload::framesFor (sourceSampleRate);
+    preloadFrames = MStreamingPreload::framesFor (*this);
     uint64_t held = (uint64_t) preloadFrames;
     if (params.loopModeNow() != MLoopMode::loop)
         held = std::clamp<uint64_t> (frames - std::min (params.startFrame, frames), 1, held);

@@ -33,7 +33,7 @@ public:
     bool isReleasing() const { return releasing; }
     void release();
     void kill();
-    void finish();
+    virtual void finish();
     void steal();
     void clearPending();
     int note() const { return currentNote; }

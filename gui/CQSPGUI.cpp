@@ -96,6 +96,8 @@ CQSPGUI::CQSPGUI (CQSP* owner) : juce::AudioProcessorEditor (owner), processor (
     }
     applyZoom();
 
+    // Before the look at the load: a load is marked as running before it reports.
+    processor->editorLink.discardLoadReports();
     loadingOverlay = std::make_unique<CLoadingComponent>();
     if (processor->isLoading)
         showLoadingOverlay();
@@ -214,6 +216,12 @@ void CQSPGUI::showLoadFailure (const juce::String& path, const juce::String& rea
 
 // Loading overlay -------------------------------------------------------------------------
 
+void CQSPGUI::loadStarted (juce::Colour panelColour)
+{
+    setLoadingTint (panelColour);
+    showLoadingOverlayAfter (loadingOverlayDelayMs);
+}
+
 void CQSPGUI::setLoadingTint (juce::Colour colour)
 {
     loadingOverlay->setTint (colour);
@@ -272,6 +280,10 @@ void CQSPGUI::pollProcessor()
     });
     if (processor->editorLink.takeRefreshRequest())
         triggerAsyncUpdate();
+    if (std::uint32_t panelColour = 0; processor->editorLink.takeLoadStart (panelColour))
+        loadStarted (juce::Colour (panelColour));
+    if (float fraction = 0.0f; processor->editorLink.takeLoadProgress (fraction))
+        setLoadingProgress (fraction);
 }
 
 void CQSPGUI::timerCallback (int timerId)

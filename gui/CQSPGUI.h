@@ -36,10 +36,12 @@ public:
     static constexpr int meterTimerId = 1;
     static constexpr int overlayTimerId = 2;
     static constexpr int meterIntervalMs = 50;
-    /** How often the editor takes what the audio thread left for it (incoming
-        MIDI to mirror, refresh requests). */
+    /** How often the editor takes what the audio and loading threads left for it
+        (incoming MIDI to mirror, refresh requests, a load's start and progress). */
     static constexpr int processorPollTimerId = 3;
     static constexpr int processorPollIntervalMs = 10;
+    /** A load shorter than this shows no overlay. */
+    static constexpr int loadingOverlayDelayMs = 1000;
     /** A click on the instrument's name opens the menu only once it is clear that
         no double-click follows; the margin covers a busy message thread. */
     static constexpr int instrumentMenuTimerId = 4;
@@ -48,6 +50,9 @@ public:
     static constexpr int openInstrumentFileItemId = std::numeric_limits<int>::max();
 
     // Called by the processor, on the message thread ---------------------------------
+    /** A load of an instrument of this panel colour has started: its overlay shows
+        if the load takes long. */
+    void loadStarted (juce::Colour panelColour);
     void setLoadingTint (juce::Colour colour);
     void showLoadingOverlayAfter (int milliseconds);
     void hideLoadingOverlay();

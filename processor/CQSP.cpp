@@ -186,15 +186,8 @@ bool CQSP::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 bool CQSP::onLoadProgress (float fraction, const std::string&, const std::string&)
 {
-    if (auto* editor = getActiveEditor())
-    {
-        juce::Component::SafePointer<juce::AudioProcessorEditor> safeEditor (editor);
-        juce::MessageManager::callAsync ([safeEditor, fraction]
-        {
-            if (auto* gui = dynamic_cast<CQSPGUI*> (safeEditor.getComponent()))
-                gui->setLoadingProgress (fraction);
-        });
-    }
+    // The loading thread: the editor's timer takes the fraction up.
+    editorLink.reportLoadProgress (fraction);
 
     // A plug-in being deleted stops its load at the next sample.
     const auto* job = juce::ThreadPoolJob::getCurrentThreadPoolJob();

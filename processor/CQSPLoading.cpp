@@ -100,26 +100,15 @@ void CQSP::loadInstrument (int index, juce::String path, juce::MemoryBlock engin
 
 void CQSP::showLoadingOverlay (juce::Colour panelColour)
 {
-    auto* editor = dynamic_cast<CQSPGUI*> (getActiveEditor());
-    if (editor == nullptr)
-        return;
-
-    const auto show = [panelColour] (CQSPGUI& gui)
+    // A host thread may start a load: only the message thread reaches the editor,
+    // here or through the link its timer polls.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
     {
-        gui.setLoadingTint (panelColour);
-        gui.showLoadingOverlayAfter (1000);
-    };
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        show (*editor);
+        editorLink.reportLoadStart (panelColour.getARGB());
         return;
     }
-    juce::Component::SafePointer<CQSPGUI> safeEditor (editor);
-    juce::MessageManager::callAsync ([safeEditor, show]
-    {
-        if (auto* gui = safeEditor.getComponent())
-            show (*gui);
-    });
+    if (auto* editor = dynamic_cast<CQSPGUI*> (getActiveEditor()))
+        editor->loadStarted (panelColour);
 }
 
 void CQSP::runLoadJob (const juce::String& path, int index, const juce::MemoryBlock& enginePart, int ticket)

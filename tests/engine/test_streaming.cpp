@@ -61,13 +61,13 @@ TEST (StreamingFill, UnrollsTheLoopIntoThePreload)
     });
     ASSERT_NE (sample, nullptr);
 
-    // The preload is sized by the sound's rate, not by the stream buffer: 17,640
-    // frames at 44.1 kHz. Frames 0 to 5999, then 11 whole passes of the loop and
-    // 640 more frames.
-    ASSERT_EQ (sample->preloadFrames, 17640);
-    ASSERT_EQ (sample->intData.size(), 17640u);
-    EXPECT_EQ (sample->preloadNextFrame, 5640u);
-    for (uint64_t i = 0; i < 17640; ++i)
+    // The preload is sized by the sound's rate, not by the stream buffer: 22,050
+    // frames at 44.1 kHz (the whole keyboard plays it, at up to four times its
+    // speed). Frames 0 to 5999, then 16 whole passes of the loop and 50 more frames.
+    ASSERT_EQ (sample->preloadFrames, 22050);
+    ASSERT_EQ (sample->intData.size(), 22050u);
+    EXPECT_EQ (sample->preloadNextFrame, 5050u);
+    for (uint64_t i = 0; i < 22050; ++i)
     {
         const uint64_t frame = i < 6000 ? i : 5000 + (i - 6000) % 1000;
         ASSERT_EQ (sample->intData[(size_t) i], frameValue (frame)) << i;

@@ -14,7 +14,7 @@ TEST (StreamingPreload, CoversTheSameTimeAtEverySoundRateWithinItsBounds)
         double rate;
         std::int64_t frames;
     };
-    for (const auto [rate, frames] : { Case { 44100.0, 17640 }, Case { 48000.0, 19200 }, Case { 96000.0, 38400 }, Case { 8000.0, 3200 },
+    for (const auto [rate, frames] : { Case { 44100.0, 22050 }, Case { 48000.0, 24000 }, Case { 96000.0, 48000 }, Case { 8000.0, 4000 },
                                        Case { 0.0, qsp::limits::minPreloadFrames }, Case { -44100.0, qsp::limits::minPreloadFrames },
                                        Case { 1.0e12, qsp::limits::maxPreloadFrames },
                                        Case { std::numeric_limits<double>::infinity(), qsp::limits::maxPreloadFrames } })

@@ -32,7 +32,18 @@ cleanup() {
     exit "$status"
 }
 trap cleanup EXIT
-fail() { echo "editor-mouse: $*" >&2; [ -f "$work/standalone.log" ] && tail -20 "$work/standalone.log" >&2; exit 1; }
+fail() {
+    echo "editor-mouse: $*" >&2
+    import -window root "$out/failure.png" 2>/dev/null && echo "editor-mouse: the screen then: $out/failure.png" >&2
+    echo "editor-mouse: the keyboard focus is on window $(xdotool getwindowfocus 2>/dev/null | awk '{ printf "0x%x", $1 }')" >&2
+    for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }'); do
+        xwininfo -id "$id" 2>/dev/null | awk -v id="$id" '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+            /Width:/ { w = $NF } /Height:/ { h = $NF } /Map State:/ { m = $NF } /Override Redirect State:/ { o = $NF }
+            END { if (m != "IsUnMapped") print "editor-mouse: window " id " at " x ", " y ", " w " x " h ", " m ", override redirect " o }' >&2
+    done
+    [ -f "$work/standalone.log" ] && tail -20 "$work/standalone.log" >&2
+    exit 1
+}
 rm -rf "$out" && mkdir -p "$out"
 
 # Polls a condition for up to 30 s: the machine may be busy.

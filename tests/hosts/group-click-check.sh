@@ -122,13 +122,16 @@ click() {
 }
 
 # The panel's first paint: the label's area is no longer the empty screen, nor the
-# blank white a host's window shows before the editor inside it paints.
+# blank white a host's window shows before the editor inside it paints, nor the grey
+# of the loading overlay a first load that takes long shows over the editor.
 convert -size 350x36 xc:black "$work/unpainted.png"
 convert -size 350x36 xc:white "$work/blank.png"
+convert -size 350x36 xc:'#d3d3d3' "$work/overlay.png"
 for _ in $(seq 200); do
     label "$work/previous.png"
     [ "$(differing "$work/unpainted.png" "$work/previous.png")" -gt 2000 ] \
-        && [ "$(differing "$work/blank.png" "$work/previous.png")" -gt 2000 ] && break
+        && [ "$(differing "$work/blank.png" "$work/previous.png")" -gt 2000 ] \
+        && [ "$(differing "$work/overlay.png" "$work/previous.png")" -gt 2000 ] && break
     sleep 0.05
 done
 cp "$work/meter.png" "$work/first-meter.png"

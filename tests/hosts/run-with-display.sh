@@ -21,7 +21,9 @@ trap cleanup EXIT
 display=""
 for candidate in $(seq 120 220); do
     [ -e "/tmp/.X11-unix/X$candidate" ] || [ -e "/tmp/.X$candidate-lock" ] && continue
-    Xvfb ":$candidate" -screen 0 1920x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    # -noreset: the server would reset when the check below disconnects, and refuse
+    # the window manager that connects meanwhile.
+    Xvfb ":$candidate" -screen 0 1920x1200x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     for _ in $(seq 50); do
         [ -e "/tmp/.X11-unix/X$candidate" ] && break
@@ -30,7 +32,7 @@ for candidate in $(seq 120 220); do
     done
     # Two runs may start a server for the same number at once: the lock file names
     # the one that won, and the other exits.
-    if kill -0 "$xvfb" 2>/dev/null && [ "$(tr -d ' \n' <"/tmp/.X$candidate-lock" 2>/dev/null)" = "$xvfb" ] \
+    if kill -0 "$xvfb" 2>/dev/null && [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$candidate-lock")" = "$xvfb" ] \
         && DISPLAY=":$candidate" xprop -root >/dev/null 2>&1; then
         pids+=("$xvfb")
         display="$candidate"
@@ -43,7 +45,16 @@ done
 export DISPLAY=":$display"
 
 openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep 'window id' >/dev/null && break; sleep 0.1; done
+openbox=$!
+pids+=("$openbox")
+# Until the window manager is up, JUCE finds none of the atoms it names windows'
+# protocols with and fails on an X error: a loaded machine may take many seconds.
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+for _ in $(seq 600); do
+    wm_up && break
+    kill -0 "$openbox" 2>/dev/null || break
+    sleep 0.1
+done
+wm_up || { echo "run-with-display: openbox did not start" >&2; cat "$work/openbox.log" >&2; exit 1; }
 
 "$@"

@@ -184,7 +184,8 @@ TEST_F (Vst2Interface, CallsTheHostOnlyWithDefinedOpcodesWhileItsEditorIsOpen)
 
     const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 900, 700, 0, 0, 0);
     XMapWindow (display, parent);
-    XFlush (display);
+    // Made by the server before the plug-in's own connection names it as its parent.
+    XSync (display, False);
 
     ASSERT_TRUE (idleUntil ([this] { return plays (0); }));
     vst2abi::Rect* rect = nullptr;

@@ -146,6 +146,34 @@ TEST_F (EditorFixture, TheOverlayShowsAtOnceOnOpeningDuringALoadAndOtherwiseAfte
     EXPECT_FALSE (window.loadingOverlay->isVisible());
 }
 
+TEST_F (EditorFixture, ALoadStartedAndProgressingOnAnotherThreadReachesTheEditorOnlyThroughItsPoll)
+{
+    auto& window = reopen();
+    window.hideLoadingOverlay();
+    window.setLoadingProgress (0.0f);
+    std::thread loader ([this]
+    {
+        plugin.editorLink.reportLoadStart (0xff336699);
+        (void) plugin.onLoadProgress (0.5f, "Sustain", "C4.wav");
+    });
+    loader.join();
+    EXPECT_FALSE (window.isTimerRunning (CQSPGUI::overlayTimerId));
+    EXPECT_EQ (window.loadingOverlay->progress, 0.0);
+
+    window.timerCallback (CQSPGUI::processorPollTimerId);
+    EXPECT_EQ (window.loadingOverlay->getTint(), juce::Colour (0xff336699));
+    EXPECT_TRUE (window.isTimerRunning (CQSPGUI::overlayTimerId));
+    EXPECT_EQ (window.getTimerInterval (CQSPGUI::overlayTimerId), CQSPGUI::loadingOverlayDelayMs);
+    EXPECT_EQ (window.loadingOverlay->progress, 0.5);
+
+    // Taken once: the next poll leaves what the editor did since alone.
+    window.stopTimer (CQSPGUI::overlayTimerId);
+    window.setLoadingProgress (0.75f);
+    window.timerCallback (CQSPGUI::processorPollTimerId);
+    EXPECT_FALSE (window.isTimerRunning (CQSPGUI::overlayTimerId));
+    EXPECT_EQ (window.loadingOverlay->progress, 0.75);
+}
+
 TEST_F (EditorFixture, WithNoInstrumentLoadedAFailedLoadShowsTheBuiltInPanelWithWhyUnlessTheLibraryIsEmpty)
 {
     testAccess (plugin.instrument).layoutXml() = "<player><label 2=\"1\" width=\"10\" height=\"10\"/></player>";

@@ -69,6 +69,8 @@ int main (int argc, char** argv)
         sample->params.attackMs = 0;
         sample->params.releaseMs = 100;
         sample->params.rootKey = 60;
+        sample->params.lowKey = 60; // the keys the voices play, so the preload covers them
+        sample->params.highKey = 84;
         sample->finalize();
         group->addSample (sample);
     }

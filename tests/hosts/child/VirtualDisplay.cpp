@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,7 +20,8 @@ namespace qsptest
 {
 namespace
 {
-constexpr auto startTimeout = std::chrono::seconds (10);
+// A loaded machine may take many seconds to start a server or a window manager.
+constexpr auto startTimeout = std::chrono::seconds (60);
 constexpr int firstDisplayNumber = 99;
 constexpr int lastDisplayNumber = 199;
 
@@ -38,6 +40,14 @@ pid_t spawnQuietly (std::vector<std::string> arguments, char** environment)
     const int result = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environment);
     posix_spawn_file_actions_destroy (&actions);
     return result == 0 ? pid : 0;
+}
+
+/** Whether the server's lock file for the display number names the process. */
+bool ownsLock (int number, pid_t pid)
+{
+    std::ifstream lock ("/tmp/.X" + std::to_string (number) + "-lock");
+    pid_t owner = 0;
+    return lock >> owner && owner == pid;
 }
 
 void stop (pid_t pid)
@@ -90,7 +100,10 @@ bool VirtualDisplay::startServer()
             || access (("/tmp/.X11-unix/X" + std::to_string (number)).c_str(), F_OK) == 0)
             continue;
 
-        server = spawnQuietly ({ "Xvfb", candidate, "-screen", "0", "1024x768x24", "-nolisten", "tcp" }, environ);
+        // -noreset: the server would reset when the check below disconnects, and
+        // refuse the window manager that connects meanwhile.
+        server = spawnQuietly ({ "Xvfb", candidate, "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset" },
+                               environ);
         if (server == 0)
         {
             why = "Xvfb is missing (scripts/install-deps)";
@@ -106,7 +119,8 @@ bool VirtualDisplay::startServer()
                 server = 0; // lost the race for this number
                 break;
             }
-            if (Display* display = XOpenDisplay (candidate.c_str()))
+            // The server answering must be ours, not the one that won the number.
+            if (Display* display = ownsLock (number, server) ? XOpenDisplay (candidate.c_str()) : nullptr)
             {
                 XCloseDisplay (display);
                 name = candidate;

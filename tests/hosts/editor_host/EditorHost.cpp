@@ -12,19 +12,66 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-class EditorWindow : public juce::DocumentWindow
+// How long the window waits for the window manager's report of a size it asked
+// for before it asks again.
+constexpr int sizeRetryMs = 100;
+
+class EditorWindow : public juce::DocumentWindow, private juce::Timer
 {
 public:
-    explicit EditorWindow (juce::AudioProcessorEditor& editor)
-        : juce::DocumentWindow (editor.getAudioProcessor()->getName(), juce::Colours::darkgrey, allButtons)
+    // The native window is made and mapped once it has its size and place: made at
+    // once, it would be mapped at the default 128 x 128 when the native title bar
+    // recreates it, and the size asked for next would race the window manager's
+    // placing of it.
+    explicit EditorWindow (juce::AudioProcessorEditor& editorToShow)
+        : juce::DocumentWindow (editorToShow.getAudioProcessor()->getName(), juce::Colours::darkgrey, allButtons, false),
+          editor (editorToShow),
+          editorArea (editorToShow.getLocalBounds())
     {
         setUsingNativeTitleBar (true);
         setContentNonOwned (&editor, true);
         setTopLeftPosition (40, 40);
+        addToDesktop();
         setVisible (true);
+        toFront (true);
     }
 
     void closeButtonPressed() override { juce::JUCEApplication::quit(); }
+
+private:
+    // The editor sized itself: the window follows it.
+    void childBoundsChanged (juce::Component* child) override
+    {
+        if (child == &editor && ! fittingTheEditor)
+            editorArea = editor.getLocalBounds();
+        juce::DocumentWindow::childBoundsChanged (child);
+    }
+
+    // JUCE takes the window's geometry from the X server whenever the window manager
+    // reports one, also while a size it asked for is still on its way to the manager,
+    // and fits the editor into that older size; its next first paint asks for that
+    // size again, and the window keeps it. The editor's own size is asked for again
+    // unless a later report brings it.
+    void resized() override
+    {
+        {
+            const juce::ScopedValueSetter<bool> fitting (fittingTheEditor, true);
+            juce::DocumentWindow::resized();
+        }
+        if (editor.getLocalBounds() != editorArea)
+            startTimer (sizeRetryMs);
+    }
+
+    void timerCallback() override
+    {
+        stopTimer();
+        if (editor.getLocalBounds() != editorArea)
+            editor.setSize (editorArea.getWidth(), editorArea.getHeight());
+    }
+
+    juce::AudioProcessorEditor& editor;
+    juce::Rectangle<int> editorArea;
+    bool fittingTheEditor = false;
 };
 
 class EditorHostApplication : public juce::JUCEApplication

@@ -81,7 +81,7 @@ void MGroup::appendToList (size_t pair, MSample* sample)
     cellSamples[list.start + list.count++] = sample;
 }
 
-bool MGroup::addSample (MSample* sample)
+bool MGroup::addSample (MSample* sample, MapEntry entry)
 {
     if (sample == nullptr)
         return false;
@@ -89,6 +89,9 @@ bool MGroup::addSample (MSample* sample)
     samples.emplace_back (sample);
     sample->group = this;
     sample->updateCoefficients();
+
+    if (entry == MapEntry::byRebuild)
+        return true;
 
     // A sample answering no cell joins no list.
     const auto r = rectangleOf (*sample);

@@ -23,9 +23,17 @@ public:
     MGroup (const MGroup&) = delete;
     MGroup& operator= (const MGroup&) = delete;
 
+    /** When an added sample enters the key/velocity map: at once, or by a rebuildMap
+        the caller makes before the group is played (a loader adding many samples). */
+    enum class MapEntry
+    {
+        now,
+        byRebuild
+    };
     /** Appends the sample (taking ownership), computes its coefficients and enters it
-        in the map. False for null. Owner thread, never while the audio thread renders. */
-    bool addSample (MSample* sample);
+        in the map as entry says. False for null. Owner thread, never while the audio
+        thread renders. */
+    bool addSample (MSample* sample, MapEntry entry = MapEntry::now);
     /** Recomputes every sample's coefficients. */
     void updateSamples();
     /** Rebuilds the key/velocity map; never on the audio thread. */

@@ -169,6 +169,9 @@ InstrumentReader::Outcome InstrumentReader::read()
 
     const auto outcome = readGroups();
     readers.stop();
+    // A cancelled load keeps what it read: the group it stopped in enters its map now.
+    if (outcome == Outcome::cancelled && current != nullptr)
+        current->rebuildMap();
     return outcome;
 }
 
@@ -344,6 +347,7 @@ InstrumentReader::Outcome InstrumentReader::apply (LoadStep& step)
             MParameterFields::copyBlockRelaxed (current->params, *step.groupParams);
             return Outcome::loaded;
         case LoadStep::Kind::groupEnd:
+            current->rebuildMap();
             current->updateSamples();
             // A group is in the active list exactly when its flag is 1.
             if (current->params.active == 1)
@@ -406,7 +410,9 @@ InstrumentReader::Outcome InstrumentReader::applySample (LoadStep& step)
         return Outcome::loaded;
     }
 
-    current->addSample (step.sample.release());
+    // Entered in the map once, when the group ends: added one by one, samples that
+    // each bring new key edges would rebuild it for every one of them.
+    current->addSample (step.sample.release(), MGroup::MapEntry::byRebuild);
     if (embedded)
         ++samplesFromFile;
     return Outcome::loaded;

@@ -174,21 +174,15 @@ void takeIdentity (const struct stat& status, FileIdentity& identity)
 
 std::FILE* openRegularFile (const std::string& utf8Path, FileIdentity& identity)
 {
-    // Looked at before opening, as opening some devices already does something;
-    // the open itself never waits (O_NONBLOCK), and the file it gave is checked again
-    // in case the name was replaced meanwhile.
-    struct stat named {};
-    if (::stat (utf8Path.c_str(), &named) != 0 || ! S_ISREG (named.st_mode))
-        return nullptr;
-
+    // Opening without waiting (O_NONBLOCK) gives a FIFO or a device at once instead of
+    // blocking on it, and what was opened is refused unless it is a regular file. On a
+    // regular file the flag changes nothing, so it stays.
     const int descriptor = ::open (utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0)
         return nullptr;
 
     struct stat opened {};
-    const int flags = ::fcntl (descriptor, F_GETFL);
-    if (::fstat (descriptor, &opened) != 0 || ! S_ISREG (opened.st_mode) || flags < 0
-        || ::fcntl (descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    if (::fstat (descriptor, &opened) != 0 || ! S_ISREG (opened.st_mode))
     {
         ::close (descriptor);
         return nullptr;

@@ -11,7 +11,7 @@ namespace qsp
 {
 /** Opens a regular file by its UTF-8 path for binary reading; null for anything
     else (missing, a folder, a FIFO, a device, a socket). Never blocks on the
-    kind of file: the kind is checked before and again after the open. */
+    kind of file: it is opened without waiting and checked once open. */
 std::FILE* openRegularFile (const std::string& utf8Path);
 
 /** What tells one file apart from another that later takes its name, or from the

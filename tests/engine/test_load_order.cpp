@@ -29,6 +29,8 @@ constexpr int groupCount = 3;
 constexpr int samplesPerGroup = 40; // together more than the loader reads ahead
 constexpr int frames = 3000;        // more than the first read of a WAV file holds
 constexpr int missingEvery = 7;     // referenced loads: every seventh file is absent
+constexpr int keyInEveryRange = 60; // the samples answer every key and velocity
+constexpr int velocityInEveryRange = 100;
 
 /** The first value of sample i's sound, which tells the samples apart. */
 std::int16_t firstValueOf (int i)
@@ -161,6 +163,7 @@ TEST (LoadOrder, ManySamplesJoinTheModelAndReportInTheFilesOrder)
 
             const auto* group = instrument.groupAt (g);
             ASSERT_EQ (group->sampleCount(), (int) expectedSamples.size());
+            EXPECT_EQ (group->cell (keyInEveryRange, velocityInEveryRange).count, group->sampleCount()) << "every sample plays";
             for (size_t k = 0; k < expectedSamples.size(); ++k)
             {
                 const auto& sample = *group->samples[k];
@@ -207,6 +210,8 @@ TEST (LoadOrder, ACancelStopsTheLoadAtTheSampleThatCancelled)
         while (missing (shape.embedded, lastHeld))
             --lastHeld;
         EXPECT_EQ (last->intData[0], firstValueOf (lastHeld));
+        const auto* stopped = instrument.groupAt (1);
+        EXPECT_EQ (stopped->cell (keyInEveryRange, velocityInEveryRange).count, stopped->sampleCount()) << "the samples kept play";
     }
 }
 

@@ -23,6 +23,8 @@ public:
 
     std::int64_t position() const { return offset; }
     std::int64_t remaining() const { return size - offset; }
+    /** The stream's length in bytes when the reader was made. */
+    std::int64_t streamBytes() const { return size; }
 
     /** Every read fails, consuming nothing it can report, when fewer bytes remain. */
     bool read (void* destination, std::int64_t bytes);

@@ -68,6 +68,8 @@ struct LoadStep
     /** The sound can be read (an embedded record of the instrument's width). */
     bool readable = false;
     std::int64_t recordPosition = 0;
+    /** The embedded record's header, as the load read it. */
+    MEmbeddedRecordHeader recordHeader;
     /** Written by the reading thread before its future is ready. */
     bool opened = false;
     std::future<void> read;
@@ -289,6 +291,7 @@ InstrumentReader::Outcome InstrumentReader::readSample (int gi, int groupCount, 
         // A record whose width differs from the instrument's cannot be read as its samples are.
         readable = record.header.format == format::recordFormat (sixteenBit);
         recordPosition = record.position;
+        step.recordHeader = record.header;
     }
     else if (instrument.parameters().diskStreaming != 0)
     {
@@ -314,7 +317,9 @@ InstrumentReader::Outcome InstrumentReader::readSample (int gi, int groupCount, 
 void InstrumentReader::readSound (LoadStep& step)
 {
     MSample& sample = *step.sample;
-    step.opened = sample.open (step.resolved, embedded ? file.get() : nullptr, step.recordPosition, MSample::PreloadAt::finalize);
+    step.opened = embedded ? sample.open (step.resolved, file.get(), step.recordPosition, MSample::PreloadAt::finalize,
+                                          &step.recordHeader, reader.streamBytes())
+                           : sample.open (step.resolved, nullptr, 0, MSample::PreloadAt::finalize);
     if (step.opened)
     {
         sample.params = step.stored;

@@ -4,6 +4,7 @@
 
 #include "engine/MLoadMemory.h"
 #include "engine/MParameterBlocks.h"
+#include "sound/MEmbeddedRecord.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -36,8 +37,11 @@ public:
         offset in the open instrument file. Seeds frames, loop and root key, then
         preloads (streaming) or loads the whole sample; with PreloadAt::finalize a
         streamed sound stays open for the preload of finalize(). Loading thread, or
-        one of its reading threads for a sample not yet in the model. */
-    bool open (const std::string& path, std::FILE* stream, int64_t offset, PreloadAt preloadAt = PreloadAt::open);
+        one of its reading threads for a sample not yet in the model. A caller that
+        has read the record's header (knownRecord) and the stream's size gives them,
+        so neither is read again. */
+    bool open (const std::string& path, std::FILE* stream, int64_t offset, PreloadAt preloadAt = PreloadAt::open,
+               const MEmbeddedRecordHeader* knownRecord = nullptr, int64_t streamBytes = 0);
     /** After the stored parameter block was read: limits frames and loop to the
         sound, preloads again and reads the audio before the loop for crossfades. */
     void finalize();

@@ -26,16 +26,24 @@ uint64_t crossfadeFramesOf (int32_t loopCrossfade)
 }
 } // namespace
 
-bool MSample::open (const std::string& path, std::FILE* stream, int64_t offset, PreloadAt preloadAt)
+bool MSample::open (const std::string& path, std::FILE* stream, int64_t offset, PreloadAt preloadAt,
+                    const MEmbeddedRecordHeader* knownRecord, int64_t streamBytes)
 {
     const bool fresh = sound == nullptr;
     sound.reset();
+    bool opened = false;
     if (stream != nullptr)
-        sound = std::make_unique<MEmbeddedSoundFile>();
+    {
+        auto embedded = std::make_unique<MEmbeddedSoundFile>();
+        opened = knownRecord != nullptr ? embedded->openRecord (stream, offset, *knownRecord, streamBytes)
+                                        : embedded->open (path, stream, offset);
+        sound = std::move (embedded);
+    }
     else
+    {
         sound = std::make_unique<MWaveFile>();
-
-    const bool opened = sound->open (path, stream, offset);
+        opened = sound->open (path, stream, offset);
+    }
     if (opened)
     {
         const int64_t frames = sound->getNumFrames();

@@ -21,14 +21,26 @@ bool MEmbeddedSoundFile::open (const std::string&, std::FILE* source, std::int64
         || qsp::readFileAt (source, offset, bytes, (std::int64_t) sizeof (bytes)) != (std::int64_t) sizeof (bytes))
         return false;
 
-    const auto found = MEmbeddedRecordHeader::decode (bytes);
+    return accept (source, offset, MEmbeddedRecordHeader::decode (bytes), streamBytes);
+}
+
+bool MEmbeddedSoundFile::openRecord (std::FILE* source, std::int64_t offset, const MEmbeddedRecordHeader& known, std::int64_t streamBytes)
+{
+    if (source == nullptr || offset < 0 || streamBytes < offset + (std::int64_t) MEmbeddedRecordHeader::size)
+        return false;
+    std::fflush (source);
+    return accept (source, offset, known, streamBytes);
+}
+
+bool MEmbeddedSoundFile::accept (std::FILE* source, std::int64_t offset, const MEmbeddedRecordHeader& found, std::int64_t streamBytes)
+{
     if ((found.format != 2 && found.format != 4) || found.channelCount < 1 || found.channelCount > 2
         || found.sampleRate < 1 || found.frameCount < 0)
         return false;
 
     // The record must lie inside the stream, so a stored frame count cannot make
     // a reader allocate or read for data that is not there.
-    const std::int64_t dataBytes = streamBytes - offset - (std::int64_t) sizeof (bytes);
+    const std::int64_t dataBytes = streamBytes - offset - (std::int64_t) MEmbeddedRecordHeader::size;
     if (found.frameCount > dataBytes / (found.channelCount * found.sampleBytes()))
         return false;
 

@@ -17,6 +17,9 @@ public:
         stream, a format other than 2 or 4, a channel count other than 1 or 2, a
         sample rate below 1, or frames the stream does not hold. Stays open for good. */
     bool open (const std::string& path, std::FILE* stream, std::int64_t offset) override;
+    /** The same for a record whose header the caller has read at offset in a stream
+        of streamBytes bytes: neither is read again, the same checks apply. */
+    bool openRecord (std::FILE* stream, std::int64_t offset, const MEmbeddedRecordHeader& known, std::int64_t streamBytes);
     void reopen() override {}
     void close() override {}
 
@@ -43,6 +46,7 @@ private:
     std::int64_t frameBytes() const noexcept { return header.channelCount * header.sampleBytes(); }
     /** Reads whole frames at the read position, never past the record's end. */
     std::int64_t readRaw (void* destination, std::int64_t frames);
+    bool accept (std::FILE* source, std::int64_t offset, const MEmbeddedRecordHeader& found, std::int64_t streamBytes);
 
     std::FILE* stream = nullptr;
     std::int64_t recordOffset = 0;
